@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prepares the demo database mill_erp on 127.0.0.1:5432, the program's fixed
-# port. When a PostgreSQL server already answers there, the role sys and the
-# database mill_erp are created in it (nothing else is touched); otherwise a
+# port. When a PostgreSQL server already answers there, the roles sys,
+# tabel_client and erp_owner and the database mill_erp are created in it
+# (nothing else is touched); otherwise a
 # private cluster is started in ./demo-cluster. Running it again reuses the
 # existing mill_erp: the schema is brought up to date and the demo data is
 # loaded only into a database that has none. Nothing is ever dropped.
@@ -37,15 +38,30 @@ else
 fi
 
 sq() { PGOPTIONS="-c client_min_messages=warning" "${psql_super[@]}" -v ON_ERROR_STOP=1 -q "$@"; }
-sq -d postgres -c "do \$\$ begin if not exists (select 1 from pg_roles where rolname='sys') then create role sys login password 'wompvlk'; end if; end \$\$;"
+# The superuser's step: the roles tabel_client and sys (db/create_roles.sql),
+# and the ordinary role erp_owner that owns the demo database and its tables.
+sq -d postgres -f db/create_roles.sql >/dev/null
+sq -d postgres -c "do \$\$ begin if not exists (select 1 from pg_roles where rolname='erp_owner') then create role erp_owner nologin; end if; end \$\$;"
 if [ "$(sq -d postgres -tAc "select 1 from pg_database where datname='mill_erp'")" != 1 ]; then
-  sq -d postgres -c "create database mill_erp owner sys"
+  sq -d postgres -c "create database mill_erp owner erp_owner"
   echo "Created database mill_erp."
 else
   echo "Database mill_erp exists: keeping its data."
+  # Earlier versions of this script gave the database to sys; the program's
+  # login owns nothing now.
+  if [ "$(sq -d postgres -tAc "select pg_get_userbyid(datdba) from pg_database where datname='mill_erp'")" = sys ]; then
+    sq -d postgres -c "alter database mill_erp owner to erp_owner"
+  fi
 fi
-sq -d mill_erp -f db/schema.sql >/dev/null
-sq -d mill_erp -f db/demo.sql >/dev/null
+# The owner's step: the schema (which grants tabel_client through
+# db/roles.sql) and the demo shop, loaded as the owner of the tables. A
+# database made by an earlier version of this script has its tables owned by
+# the superuser, who goes on loading it.
+owner=$(sq -d mill_erp -tAc "select coalesce((select pg_get_userbyid(nspowner) from pg_namespace where nspname='accounts_dep'), 'erp_owner')")
+as_owner=()
+[ "$owner" = erp_owner ] && as_owner=(-c "set role erp_owner")
+sq -d mill_erp "${as_owner[@]}" -f db/schema.sql >/dev/null
+sq -d mill_erp "${as_owner[@]}" -f db/demo.sql >/dev/null
 # The demo shop's persons are all workers with numeric codes.
-sq -d mill_erp -f db/person_code_index.sql >/dev/null
+sq -d mill_erp "${as_owner[@]}" -f db/person_code_index.sql >/dev/null
 echo "Demo database ready: mill_erp on 127.0.0.1:5432."
