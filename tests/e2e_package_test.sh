@@ -69,6 +69,10 @@ if [ "${E2E_INNER:-}" != 1 ]; then
   fi
   cmp -s "$root/usr/share/tabel/schema.sql" "$build/../db/schema.sql" 2>/dev/null \
     || cmp -s "$root/usr/share/tabel/schema.sql" "$(dirname "$0")/../db/schema.sql" || fail "schema.sql differs"
+  # The entry script includes its parts: every one of them is installed, as it is in the source.
+  for part in "$(dirname "$0")"/../db/schema/*.sql; do
+    cmp -s "$part" "$root/usr/share/tabel/schema/$(basename "$part")" || fail "schema part $(basename "$part") missing or different"
+  done
   echo "ok: program, desktop entry, icon, manual page, settings file and database scripts unpacked"
 
   # --help and --version: no display, no database.
