@@ -139,22 +139,44 @@ inline double timeIt(const std::function<void()> &f)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// Round trips counted by bench/relay.py when the program talks to the server
+// through it: the relay's count file is named by TABEL_RELAY_COUNT. -1 when
+// there is no relay.
+inline long relayTurns()
+{
+    static const QString path = qEnvironmentVariable("TABEL_RELAY_COUNT");
+    if (path.isEmpty())
+        return -1;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().trimmed().toLong();
+}
+
 // Runs `prepare` (untimed) and `op` (timed) reps times after two warm-up
-// runs, prints the BENCH line with the median and returns the median.
+// runs, prints the BENCH line with the median and returns the median. Under
+// the relay it also prints "TURNS<TAB>operation<TAB>round trips of one op"
+// (the median over the timed runs).
 inline double measure(const QString &name, const QString &floorFile, int reps, const std::function<void()> &prepare,
                     const std::function<void()> &op)
 {
-    std::vector<double> ms;
+    std::vector<double> ms, turns;
     for (int r = 0; r < reps + 2; ++r) {
         if (prepare)
             prepare();
+        const long before = relayTurns();
         const double t = timeIt(op);
-        if (r >= 2)
+        const long after = relayTurns();
+        if (r >= 2) {
             ms.push_back(t);
+            turns.push_back(double(after - before));
+        }
     }
     const double m = median(ms);
     std::printf("BENCH\t%s\t%.3f\t%s\n", name.toUtf8().constData(), m,
                 floorFile.isEmpty() ? "-" : floorFile.toUtf8().constData());
+    if (relayTurns() >= 0)
+        std::printf("TURNS\t%s\t%.0f\n", name.toUtf8().constData(), median(turns));
     std::fflush(stdout);
     return m;
 }

@@ -86,3 +86,43 @@ while IFS=$'\t' read -r _ name ms floor; do
   ratio=$(awk -v a="$ms" -v b="$fl" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }')
   printf '%-40s %12.2f %12.2f %8s\n' "$name" "$ms" "$fl" "$ratio"
 done < "$lines"
+
+# Round trips: every bench program again, through bench/relay.py on a
+# loopback address of its own, once as it is (counting the round trips of
+# each operation) and once with 5 ms added each way (10 ms per round trip,
+# a slow link). RELAY_REPS repetitions (default 5); RELAY=0 skips this table.
+if [ "${RELAY:-1}" != 0 ]; then
+  relay_reps=${RELAY_REPS:-5}
+  raddr=""
+  for i in $(seq 251 -1 200); do
+    a="127.0.0.$i"
+    if python3 -c 'import socket,sys; s=socket.socket(); s.bind((sys.argv[1], 5432)); s.close()' "$a" 2>/dev/null; then
+      raddr=$a; break
+    fi
+  done
+  [ -n "$raddr" ] || { echo "no free loopback address for the relay" >&2; exit 1; }
+  rdir=$(mktemp -d)
+  relay_pid=""
+  trap 'rm -f "$lines"; [ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null; rm -rf "$rdir"; bash "$src/tests/pg_cluster.sh" stop "$cluster"' EXIT
+  for delay in 0 5; do
+    python3 "$src/bench/relay.py" "$raddr" "$addr" --delay-ms "$delay" --count-file "$rdir/count" > "$rdir/ready" &
+    relay_pid=$!
+    for _ in $(seq 50); do grep -q ready "$rdir/ready" 2>/dev/null && break; sleep 0.1; done
+    for b in "${benches[@]}"; do
+      echo "running $(basename "$b") through the relay (+$(( delay * 2 )) ms per round trip)..." >&2
+      TABEL_RELAY_COUNT="$rdir/count" "$b" --db "$db" --server "$raddr" --reps "$relay_reps" --date "$date" \
+        | grep -P '^(BENCH|TURNS)\t' | sed "s/^/$delay\t/" >> "$rdir/lines" || {
+        echo "$(basename "$b") failed through the relay" >&2; exit 1; }
+    done
+    kill "$relay_pid"; wait "$relay_pid" 2>/dev/null || true; relay_pid=""
+  done
+  echo
+  echo "Round trips per operation, and the program's ms through the relay as it is and with 10 ms added per round trip ($relay_reps repetitions)"
+  printf '%-40s %12s %12s %14s\n' "operation" "round trips" "ms" "ms +10/trip"
+  awk -F '\t' '
+    $2 == "TURNS" && $1 == 0 { turns[$3] = $4 }
+    $2 == "BENCH" { ms[$1, $3] = $4; if (!($3 in seen)) { seen[$3] = 1; order[++n] = $3 } }
+    END { for (i = 1; i <= n; i++) { k = order[i];
+            printf "%-40s %12s %12.2f %14.2f\n", k, (k in turns ? turns[k] : "-"), ms[0, k], ms[5, k] } }
+  ' "$rdir/lines"
+fi
