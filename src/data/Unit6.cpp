@@ -5,6 +5,11 @@ TDataModule6 *DataModule6 = nullptr;
 
 const char *const kDefaultServer = "192.168.10.5";
 
+// UseServerSidePrepare=0: the driver puts the bound values into the statement
+// text itself (quoted and escaped) and sends one message per statement. With
+// server-side prepare every statement cost a parse-and-describe exchange
+// before its execution: the journal's four datasets took 16 round trips
+// instead of 4, an entry save 36 instead of 8.
 QString ConnectionString(const QString &database, const QString &server)
 {
     return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database
@@ -17,7 +22,7 @@ QString ConnectionString(const QString &database, const QString &server)
         + QStringLiteral("Debug=0;CommLog=0;UseDeclareFetch=0;TextAsLongVarchar=1;"
                          "UnknownsAsLongVarchar=0;BoolsAsChar=1;Parse=0;ExtraSysTablePrefixes=;"
                          "LFConversion=1;UpdatableCursors=1;")
-        + QStringLiteral("TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;UseServerSidePrepare=1;"
+        + QStringLiteral("TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;UseServerSidePrepare=0;"
                          "LowerCaseIdentifier=0;D6=-101;OptionalErrors=0;XaOpt=1");
 }
 
