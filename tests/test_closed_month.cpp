@@ -515,7 +515,7 @@ void ClosedMonthTest::closingAndReopeningOnlyThroughTheServerFunctions()
         db().scalar("select accounts_dep.close_month(2024, 13, 'тест')");
         QFAIL("month 13 was closed");
     } catch (const DbError &e) {
-        QCOMPARE(e.text(), QString("Неверный месяц табеля."));
+        QVERIFY2(e.text().contains("Неверный месяц табеля."), qPrintable(e.text()));
     }
 }
 

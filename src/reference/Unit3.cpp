@@ -88,8 +88,7 @@ void TForm3::Button3Click()
         links.entries > 0 ? QStringLiteral("По изделию есть операции в текущем, предыдущем месяцах и ранее, они будут "
                                            "удалены. Удалить изделие? ")
                           : QStringLiteral("Удалить изделие? ");
-    if (!Msg::question(question, QStringLiteral("Удаление")))
-        return;
-    ListDeletes::DeleteProduct(db, id, withOperations, links.entries > 0);
+    if (Msg::question(question, QStringLiteral("Удаление")))
+        ListDeletes::DeleteProduct(db, id, withOperations, links.entries > 0);
     iz.reopen();
 }
