@@ -25,7 +25,9 @@
 --     version row read, created when missing and claimed (d, t), never
 --     deleted; products read through the view izdel; sequences usage only
 --     (the ids the columns' defaults take, no setval); EXECUTE on its
---     functions;
+--     functions except the internal pieces (trigger functions, the
+--     history's writer, helpers of the owner's functions); the closed
+--     months read, closed and reopened through close_month/reopen_month;
 --   * cmn_contractor.person: the columns id, s_caption and s_code, read
 --     only (the worker list's trigger writes a worker's person with its
 --     owner's rights), and usage of its id sequence (a new worker's id);
@@ -131,7 +133,26 @@ grant select, insert, update (d, t) on accounts_dep.ver to tabel_client;
 grant select on accounts_dep.izdel to tabel_client;
 -- The ids the columns' defaults take; usage allows nextval, not setval.
 grant usage on all sequences in schema accounts_dep to tabel_client;
+-- The program's functions; the internal pieces are taken back right below.
 grant execute on all functions in schema accounts_dep to tabel_client;
+-- Internal pieces, executable by no client role: the trigger functions (a
+-- trigger on a table of the client's own could otherwise run them), the
+-- history's writer and the helpers only the owner's functions call.
+do $$
+declare
+  r record;
+begin
+  for r in
+    select p.oid::regprocedure as obj
+      from pg_proc p join pg_namespace n on n.oid = p.pronamespace
+     where n.nspname = 'accounts_dep' and p.prokind = 'f' and pg_has_role(p.proowner, 'USAGE')
+       and (p.prorettype = 'trigger'::regtype
+            or p.proname in ('log_change', 'changed_columns', 'product_guard', 'entries_closed_month',
+                             'month_lock_class'))
+  loop
+    execute format('revoke all on function %s from public, tabel_client, %I', r.obj, current_setting('tabel.login'));
+  end loop;
+end $$;
 
 -- Enterprise persons: the name and code the journal, timesheets and reports
 -- show. A worker's person is written by the worker list's trigger.
@@ -164,5 +185,7 @@ end $$;
 revoke all on accounts_dep.change_log from tabel_client, :"login";
 grant select on accounts_dep.change_log to tabel_client;
 revoke all on sequence accounts_dep.change_log_id_seq from tabel_client, :"login";
-grant select, insert, delete on accounts_dep.closed_month to tabel_client;
-revoke update, truncate on accounts_dep.closed_month from tabel_client;
+-- Months are closed and reopened through accounts_dep.close_month and
+-- reopen_month, which wait for the month's writes under way.
+revoke all on accounts_dep.closed_month from tabel_client, :"login";
+grant select on accounts_dep.closed_month to tabel_client;

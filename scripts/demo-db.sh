@@ -64,4 +64,8 @@ sq -d mill_erp "${as_owner[@]}" -f db/schema.sql >/dev/null
 sq -d mill_erp "${as_owner[@]}" -f db/demo.sql >/dev/null
 # The demo shop's persons are all workers with numeric codes.
 sq -d mill_erp "${as_owner[@]}" -f db/person_code_index.sql >/dev/null
+# The owner closes the database to everyone else: PostgreSQL lets every role
+# connect and create temporary tables by default; tabel_client holds connect
+# by name (db/roles.sql).
+sq -d mill_erp "${as_owner[@]}" -c "revoke connect, temporary on database mill_erp from public"
 echo "Demo database ready: mill_erp on 127.0.0.1:5432."

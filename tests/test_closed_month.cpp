@@ -3,6 +3,7 @@
 // one message and leaves the data as it was; reopening restores writing.
 #include "app/Startup.h"
 #include "app/Unit23.h"
+#include "concurrent_clients.h"
 #include "data/DbError.h"
 #include "data/Unit6.h"
 #include "entry_shop.h"
@@ -23,6 +24,7 @@
 #include <QDateEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace Shop;
@@ -32,7 +34,7 @@ namespace {
 const QDate kClosed(2024, 3, 5);  // in the closed month
 const QDate kOpen(2024, 4, 10);   // in an open month
 const MonthPeriod kMarch(3, 2024);
-const QString kRefusal = QStringLiteral("Месяц Март 2024 закрыт. Изменения невозможны.");
+const QString kRefusal = QStringLiteral("Месяц март 2024 закрыт. Изменения невозможны.");
 
 Connection &db() { return DataModule6->ADO_DB; }
 
@@ -112,6 +114,11 @@ private slots:
     void editorSaveIntoClosedMonth();
     void generalTimesheetClosesAndReopens();
     void closingOnlyWithFullRightsInGeneralTimesheet();
+    void closeWaitsForWritesUnderWay_data();
+    void closeWaitsForWritesUnderWay();
+    void writerBegunBeforeTheCloseIsRefused_data();
+    void writerBegunBeforeTheCloseIsRefused();
+    void closingAndReopeningOnlyThroughTheServerFunctions();
 
 private:
     int m_closedEntry = 0, m_openEntry = 0, m_closedMaint = 0;
@@ -392,6 +399,124 @@ void ClosedMonthTest::closingOnlyWithFullRightsInGeneralTimesheet()
     Form27->Button9Click();
     QVERIFY(ClosedMonth::IsClosed(db(), kMarch));
     QVERIFY(Msg::shown().isEmpty());
+}
+
+// Another client's save into the month, its transaction still open, when
+// the month is closed: the close waits for it, and the month afterwards holds
+// exactly what it held when the close returned. A save that comes later is
+// refused.
+void ClosedMonthTest::closeWaitsForWritesUnderWay_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("journal entry") << "journal";
+    QTest::newRow("maintenance entry") << "maintenance";
+    QTest::newRow("month rebuild") << "rebuild";
+}
+
+void ClosedMonthTest::closeWaitsForWritesUnderWay()
+{
+    QFETCH(QString, write);
+    ClosedMonth::Reopen(db(), kMarch);
+    std::unique_ptr<Connection> writer(TestDb::otherClient("writer"));
+    const auto guard = qScopeGuard([&] {
+        if (writer->inTransaction())
+            writer->rollback();
+    });
+    const QString before = snapshot();
+    writer->begin();
+    if (write == "journal")
+        JournalOps::StoreEntry(*writer, journalEntry(kClosed.addDays(3)), true);
+    else if (write == "maintenance")
+        MaintenanceOps::StoreEntry(*writer, maintenanceEntry(kClosed.addDays(3)), true);
+    else
+        MonthRebuild::RebuildShifts(*writer, kMarch);
+    QVERIFY(writer->inTransaction());
+
+    Concurrent::Client closer("closer", [](Connection &c) {
+        ClosedMonth::Close(c, kMarch, "тест");
+        return QString("closed");
+    });
+    QVERIFY(QTest::qWaitFor([] { return Concurrent::waitingAdvisoryLocks() == 1; }, 30000));
+    QVERIFY(!ClosedMonth::IsClosed(db(), kMarch));
+    writer->commit();
+    QVERIFY(closer.finish());
+    QCOMPARE(closer.result(), QString("closed"));
+    QVERIFY(ClosedMonth::IsClosed(db(), kMarch));
+    const QString held = snapshot();
+    if (write != "rebuild")
+        QVERIFY(held != before); // the save under way is in the month
+
+    try {
+        JournalOps::StoreEntry(*writer, journalEntry(kClosed.addDays(4)), true);
+        QFAIL("a save after the close went through");
+    } catch (const DbError &e) {
+        QVERIFY2(e.isMonthClosed(), qPrintable(e.sqlState() + ": " + e.text()));
+        QCOMPARE(e.text(), kRefusal);
+    }
+    QCOMPARE(snapshot(), held);
+}
+
+// A client whose transaction began before the close, writing after the close
+// has committed, is refused: in READ COMMITTED with the month's message, in
+// REPEATABLE READ by a serialization failure. Nothing of it is kept.
+void ClosedMonthTest::writerBegunBeforeTheCloseIsRefused_data()
+{
+    QTest::addColumn<QString>("isolation");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("read committed") << "read committed" << DbError::monthClosedState();
+    QTest::newRow("repeatable read") << "repeatable read" << "40001";
+}
+
+void ClosedMonthTest::writerBegunBeforeTheCloseIsRefused()
+{
+    QFETCH(QString, isolation);
+    QFETCH(QString, state);
+    ClosedMonth::Reopen(db(), kMarch);
+    std::unique_ptr<Connection> writer(TestDb::otherClient("writer"));
+    const auto guard = qScopeGuard([&] {
+        if (writer->inTransaction())
+            writer->rollback();
+    });
+    writer->begin();
+    writer->exec("set transaction isolation level " + isolation);
+    QCOMPARE(writer->scalar("select count(*) from accounts_dep.closed_month").toInt(), 0);
+    ClosedMonth::Close(db(), kMarch, "тест");
+    const QString held = snapshot();
+    try {
+        JournalOps::StoreEntry(*writer, journalEntry(kClosed.addDays(3)), true);
+        QFAIL("the write went into the closed month");
+    } catch (const DbError &e) {
+        QVERIFY2(e.sqlState() == state, qPrintable(e.sqlState() + ": " + e.text()));
+        if (state == DbError::monthClosedState())
+            QCOMPARE(e.text(), kRefusal);
+    }
+    if (writer->inTransaction())
+        writer->commit();
+    QCOMPARE(snapshot(), held);
+}
+
+// Closing and reopening go through the server's functions, which take the
+// month's lock; the client role cannot write closed_month around them.
+void ClosedMonthTest::closingAndReopeningOnlyThroughTheServerFunctions()
+{
+    const QStringList rights = {
+        TestDb::scalar("select has_table_privilege('tabel_client', 'accounts_dep.closed_month', 'insert')::int")
+            .toString(),
+        TestDb::scalar("select has_table_privilege('tabel_client', 'accounts_dep.closed_month', 'delete')::int")
+            .toString(),
+        TestDb::scalar("select has_function_privilege('tabel_client', "
+                       "'accounts_dep.close_month(integer, integer, text)', 'execute')::int")
+            .toString(),
+        TestDb::scalar("select has_function_privilege('tabel_client', 'accounts_dep.reopen_month(integer, integer)', "
+                       "'execute')::int")
+            .toString()};
+    QCOMPARE(rights, QStringList({"0", "0", "1", "1"}));
+    try {
+        db().scalar("select accounts_dep.close_month(2024, 13, 'тест')");
+        QFAIL("month 13 was closed");
+    } catch (const DbError &e) {
+        QVERIFY2(e.text().contains("Неверный месяц табеля."), qPrintable(e.text()));
+    }
 }
 
 QTEST_MAIN(ClosedMonthTest)

@@ -81,7 +81,7 @@ private slots:
     void deleteCountsEntriesFromBound();
     void deleteAnswers_data();
     void deleteAnswers();
-    void deleteRefusedKeepsEarlierSteps();
+    void deleteRefusedDeletesNothing();
 };
 
 void ProductsTest::initTestCase()
@@ -550,7 +550,8 @@ void ProductsTest::deleteAnswers()
     QCOMPARE(Msg::shown()[1].text,
              QString("По изделию есть операции в текущем, предыдущем месяцах и ранее, они будут удалены. "
                      "Удалить изделие? "));
-    QCOMPARE(count("select count(*) from accounts_dep.oper where i_id=:i::integer", id), prices ? 0 : 2);
+    // Both questions come first; a declined product keeps its prices too.
+    QCOMPARE(count("select count(*) from accounts_dep.oper where i_id=:i::integer", id), prices && product ? 0 : 2);
     QCOMPARE(count("select count(*) from accounts_dep.smena where i_id=:i::integer", id), product ? 0 : 2);
     QCOMPARE(count("select count(*) from cmn_gds_and_srv.gds_and_srv where id=:i::numeric", id), product ? 0 : 1);
     // Other products keep everything.
@@ -560,7 +561,9 @@ void ProductsTest::deleteAnswers()
     QCOMPARE(iz.recNo(), 1);
 }
 
-void ProductsTest::deleteRefusedKeepsEarlierSteps()
+// A refusal at the end of the deletion leaves the prices, the entries and
+// the product as they were: one transaction.
+void ProductsTest::deleteRefusedDeletesNothing()
 {
     const qint64 id = productId("СТ-1");
     TestDb::exec("insert into accounts_dep.oper (vid, naimen, i_id, cena_new) values (11, 0, :i::integer, 0)",
@@ -588,8 +591,7 @@ void ProductsTest::deleteRefusedKeepsEarlierSteps()
     } catch (const DbError &e) {
         QVERIFY2(e.text().contains("Запись каталога используется складом"), qPrintable(e.text()));
     }
-    // The confirmed price step stays done; the product step is undone whole.
-    QCOMPARE(count("select count(*) from accounts_dep.oper where i_id=:i::integer", id), 0);
+    QCOMPARE(count("select count(*) from accounts_dep.oper where i_id=:i::integer", id), 1);
     QCOMPARE(count("select count(*) from accounts_dep.smena where i_id=:i::integer", id), 1);
     QCOMPARE(count("select count(*) from cmn_gds_and_srv.gds_and_srv where id=:i::numeric", id), 1);
     QVERIFY(!DataModule6->ADO_DB.inTransaction());

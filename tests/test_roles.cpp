@@ -91,6 +91,7 @@ private slots:
     void workersKeptInStep();
     void productEditorKeepsItsOwnGoods();
     void demoShopLoadedByTheOwner();
+    void historyOnlyFromTheProgramsTriggers();
 
 private:
     std::unique_ptr<Connection> m_owner; // the owner of the database and its tables
@@ -524,6 +525,59 @@ void RolesTest::demoShopLoadedByTheOwner()
     } catch (const DbError &e) {
         QFAIL(qPrintable(e.text()));
     }
+}
+
+// The history takes rows only from the program's own triggers: sys can
+// neither call its writer, nor run it from a trigger of its own (temporary
+// tables allowed for the test), nor attach the program's history trigger to
+// a table of its own, nor insert a row. No history row is written; the
+// program's saves are still recorded.
+void RolesTest::historyOnlyFromTheProgramsTriggers()
+{
+    Connection &db = DataModule6->ADO_DB;
+    psql(kOwner, TestDb::databaseName(),
+         {"-c", QString("grant temporary on database %1 to sys").arg(TestDb::databaseName())});
+    QCOMPARE(m_owner
+                 ->scalar("select count(*) from pg_proc p join pg_namespace n on n.oid = p.pronamespace where "
+                          "n.nspname = 'accounts_dep' and has_function_privilege('tabel_client', p.oid, 'execute') "
+                          "and (p.prorettype = 'trigger'::regtype or p.proname in ('log_change', "
+                          "'changed_columns', 'product_guard', 'entries_closed_month'))")
+                 .toInt(),
+             0);
+    const auto history = [&] {
+        return m_owner->scalar("select count(*) || '/' || coalesce(max(id), 0) from accounts_dep.change_log")
+            .toString();
+    };
+    const QString before = history();
+    const char *const forgeries[] = {
+        "select accounts_dep.log_change('smena', 1, 'delete', '2024-03-05', '{}'::jsonb, null)",
+        "create temporary table forged (id integer)",
+        "create function pg_temp.forge() returns trigger language plpgsql as 'begin perform "
+        "accounts_dep.log_change(''smena'', 1, ''delete'', date ''2024-03-05'', null, null); return new; end'",
+        "create trigger forge after insert on pg_temp.forged for each row execute function pg_temp.forge()",
+        "insert into pg_temp.forged values (1)",
+        "create trigger forge_as_journal after insert on pg_temp.forged for each row execute function "
+        "accounts_dep.smena_history()",
+        "insert into accounts_dep.change_log (table_name, row_id, action) values ('smena', 1, 'delete')",
+    };
+    QStringList outcome;
+    for (const char *sql : forgeries) {
+        try {
+            db.exec(QString::fromUtf8(sql));
+            outcome << "done";
+        } catch (const DbError &e) {
+            outcome << e.sqlState();
+        }
+    }
+    // The temporary table, its function and trigger are sys's to make; every
+    // way to the history is refused.
+    QCOMPARE(outcome, QStringList({"42501", "done", "done", "done", "42501", "42501", "42501"}));
+    QCOMPARE(history(), before);
+
+    // The program's own save is recorded.
+    entry(Ivanov, Assembly, kDay, 1, 4);
+    QCOMPARE(m_owner->scalar("select count(*) from accounts_dep.change_log").toInt(),
+             before.section('/', 0, 0).toInt() + 1);
 }
 
 QTEST_MAIN(RolesTest)

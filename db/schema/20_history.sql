@@ -37,11 +37,19 @@ create table if not exists accounts_dep.closed_month (
   primary key (year, month)
 );
 
--- The history takes rows from the triggers only and keeps them for good.
+-- The history takes rows from the program's own history triggers only, and
+-- keeps them for good. A row is admitted when it is written with the rights
+-- of the history's owner (from inside the owner's security-definer code) by
+-- log_change, which marks the transaction while it writes; no client role may
+-- execute log_change or insert here, so a trigger of anyone else's cannot
+-- write history.
 create or replace function accounts_dep.change_log_guard() returns trigger
 language plpgsql set search_path = pg_catalog as $$
 begin
-  if tg_op = 'INSERT' and pg_trigger_depth() > 1 then
+  if tg_op = 'INSERT' and pg_trigger_depth() > 1
+     and current_setting('tabel.history_writer', true) = 'log_change'
+     and exists (select 1 from pg_class c join pg_roles r on r.oid = c.relowner
+                  where c.oid = tg_relid and r.rolname = current_user) then
     return new;
   end if;
   raise exception 'История изменений только пополняется: её записи не добавляются вручную, не изменяются и не удаляются.'
@@ -54,29 +62,73 @@ drop trigger if exists change_log_guard_truncate on accounts_dep.change_log;
 create trigger change_log_guard_truncate before truncate on accounts_dep.change_log
   for each statement execute function accounts_dep.change_log_guard();
 
--- One history row, with who wrote it as the session tells.
+-- One history row, with who wrote it as the session tells. Called only by
+-- the history triggers below (no client role may execute it): it refuses a
+-- call from outside a trigger.
 create or replace function accounts_dep.log_change(p_table text, p_row_id integer, p_action text,
   p_entry_date date, p_old jsonb, p_new jsonb) returns void
 language plpgsql security definer set search_path = pg_catalog, accounts_dep as $$
 begin
+  if pg_trigger_depth() < 1 then
+    raise exception 'История изменений пишется только триггерами программы.' using errcode = '42501';
+  end if;
+  perform set_config('tabel.history_writer', 'log_change', true);
   insert into accounts_dep.change_log (table_name, row_id, action, entry_date, old_values, new_values,
     db_role, app_role, os_user, host, application_name, client_addr)
   values (p_table, p_row_id, p_action, p_entry_date, p_old, p_new, session_user,
     nullif(current_setting('tabel.role', true), ''), nullif(current_setting('tabel.os_user', true), ''),
     nullif(current_setting('tabel.host', true), ''), nullif(current_setting('application_name', true), ''),
     inet_client_addr());
+  perform set_config('tabel.history_writer', '', true);
 end $$;
 revoke all on function accounts_dep.log_change(text, integer, text, date, jsonb, jsonb) from public;
 
--- Refuses a change in a closed month: "Месяц Март 2024 закрыт. Изменения невозможны."
+------------------------------------------------------------------------------
+-- Closing waits for the month's writes under way. Every write of a journal
+-- entry, a maintenance entry or a timesheet row takes the month's lock shared
+-- (in refuse_closed_month, from the triggers) and holds it to the end of its
+-- transaction; closing and reopening take it exclusively (the trigger on
+-- closed_month below). So a close waits until the month's writes under way
+-- have committed or rolled back, and a write that comes after it waits for
+-- the close to end and then reads the month's state afresh (each statement
+-- of a volatile function reads what is committed, in READ COMMITTED). A
+-- writer in REPEATABLE READ or SERIALIZABLE cannot read afresh: it is failed
+-- with a serialization error when any month was closed or reopened after its
+-- snapshot (the row of closing_clock, changed by every close and reopening).
+------------------------------------------------------------------------------
+create table if not exists accounts_dep.closing_clock (
+  id         smallint primary key default 1 check (id = 1),
+  changed_at timestamptz
+);
+insert into accounts_dep.closing_clock (id, changed_at) values (1, null) on conflict (id) do nothing;
+
+-- The advisory lock of a month: the pair (1413630029, year * 100 + month).
+create or replace function accounts_dep.month_lock_class() returns integer
+language sql immutable set search_path = pg_catalog as $$ select 1413630029 $$;
+revoke all on function accounts_dep.month_lock_class() from public;
+
+-- The month's name as a sentence says it: "январь" ... "декабрь".
+create or replace function accounts_dep.month_name(p_month integer) returns text
+language sql immutable set search_path = pg_catalog as $$
+  select (array['январь', 'февраль', 'март', 'апрель', 'май', 'июнь', 'июль', 'август', 'сентябрь',
+                'октябрь', 'ноябрь', 'декабрь'])[p_month]
+$$;
+
+-- Refuses a change in a closed month: "Месяц март 2024 закрыт. Изменения
+-- невозможны." Takes the month's lock shared first (see above), so it waits
+-- for a close under way and then sees it.
 create or replace function accounts_dep.refuse_closed_month(p_year integer, p_month integer) returns void
-language plpgsql stable security definer set search_path = pg_catalog, accounts_dep as $$
+language plpgsql security definer set search_path = pg_catalog, accounts_dep as $$
 begin
-  if p_year is not null and p_month is not null
-     and exists (select 1 from accounts_dep.closed_month c where c.year = p_year and c.month = p_month) then
-    raise exception 'Месяц % % закрыт. Изменения невозможны.',
-      (array['Январь', 'Февраль', 'Март', 'Апрель', 'Май', 'Июнь', 'Июль', 'Август', 'Сентябрь',
-             'Октябрь', 'Ноябрь', 'Декабрь'])[p_month], p_year
+  if p_year is null or p_month is null then
+    return;
+  end if;
+  perform pg_advisory_xact_lock_shared(accounts_dep.month_lock_class(), p_year * 100 + p_month);
+  if current_setting('transaction_isolation') <> 'read committed' then
+    perform 1 from accounts_dep.closing_clock for share;
+  end if;
+  if exists (select 1 from accounts_dep.closed_month c where c.year = p_year and c.month = p_month) then
+    raise exception 'Месяц % % закрыт. Изменения невозможны.', accounts_dep.month_name(p_month), p_year
       using errcode = 'TB001';
   end if;
 end $$;
@@ -95,6 +147,9 @@ declare
   o jsonb;
   n jsonb;
 begin
+  if tg_relid <> 'accounts_dep.smena'::regclass then
+    raise exception 'Триггер истории журнала стоит не на журнале.' using errcode = '42501';
+  end if;
   if tg_op <> 'INSERT' then
     perform accounts_dep.refuse_closed_month(extract(year from old.data)::integer, extract(month from old.data)::integer);
   end if;
@@ -125,6 +180,9 @@ declare
   o jsonb;
   n jsonb;
 begin
+  if tg_relid <> 'accounts_dep.fatigue'::regclass then
+    raise exception 'Триггер истории хоз. работ стоит не на хоз. работах.' using errcode = '42501';
+  end if;
   if tg_op <> 'INSERT' then
     perform accounts_dep.refuse_closed_month(coalesce(extract(year from old.d_date)::integer, old.i_year),
                                              coalesce(extract(month from old.d_date)::integer, old.i_mnth));
@@ -153,22 +211,22 @@ create trigger fatigue_history after insert or update or delete on accounts_dep.
   for each row execute function accounts_dep.fatigue_history();
 
 -- Timesheet rows of a closed month stay as they are: checked once per
--- statement over the rows it wrote, so month rebuilds pay one look-up.
+-- statement and month over the rows it wrote, so month rebuilds pay one
+-- look-up.
 create or replace function accounts_dep.h_tabel_closed_month() returns trigger
 language plpgsql security definer set search_path = pg_catalog, accounts_dep as $$
 declare
-  y integer;
-  m integer;
+  r record;
 begin
   if tg_op in ('UPDATE', 'DELETE') then
-    select c.year, c.month into y, m from accounts_dep.closed_month c
-     where exists (select 1 from old_rows r where r.year = c.year and r.month = c.month) limit 1;
-    perform accounts_dep.refuse_closed_month(y, m);
+    for r in select distinct o.year, o.month from old_rows o order by 1, 2 loop
+      perform accounts_dep.refuse_closed_month(r.year, r.month);
+    end loop;
   end if;
   if tg_op in ('UPDATE', 'INSERT') then
-    select c.year, c.month into y, m from accounts_dep.closed_month c
-     where exists (select 1 from new_rows r where r.year = c.year and r.month = c.month) limit 1;
-    perform accounts_dep.refuse_closed_month(y, m);
+    for r in select distinct n.year, n.month from new_rows n order by 1, 2 loop
+      perform accounts_dep.refuse_closed_month(r.year, r.month);
+    end loop;
   end if;
   return null;
 end $$;
@@ -188,6 +246,9 @@ create trigger h_tabel_closed_month_delete after delete on accounts_dep.h_tabel
 create or replace function accounts_dep.closed_month_history() returns trigger
 language plpgsql security definer set search_path = pg_catalog, accounts_dep as $$
 begin
+  if tg_relid <> 'accounts_dep.closed_month'::regclass then
+    raise exception 'Триггер истории закрытых месяцев стоит не на закрытых месяцах.' using errcode = '42501';
+  end if;
   if tg_op = 'INSERT' then
     perform accounts_dep.log_change('closed_month', new.year * 100 + new.month, 'close',
       make_date(new.year, new.month, 1), null, jsonb_build_object('year', new.year, 'month', new.month));
@@ -203,3 +264,53 @@ end $$;
 drop trigger if exists closed_month_history on accounts_dep.closed_month;
 create trigger closed_month_history after insert or update or delete on accounts_dep.closed_month
   for each row execute function accounts_dep.closed_month_history();
+
+-- Closing and reopening take the month's lock exclusively, whoever writes
+-- closed_month: they wait for the month's writes under way. Every change of
+-- the closed months moves the closing clock.
+create or replace function accounts_dep.closed_month_lock() returns trigger
+language plpgsql security definer set search_path = pg_catalog, accounts_dep as $$
+begin
+  if tg_relid <> 'accounts_dep.closed_month'::regclass then
+    raise exception 'Триггер закрытых месяцев стоит не на закрытых месяцах.' using errcode = '42501';
+  end if;
+  if tg_op in ('UPDATE', 'DELETE') then
+    perform pg_advisory_xact_lock(accounts_dep.month_lock_class(), old.year * 100 + old.month);
+  end if;
+  if tg_op in ('UPDATE', 'INSERT') then
+    perform pg_advisory_xact_lock(accounts_dep.month_lock_class(), new.year * 100 + new.month);
+  end if;
+  update accounts_dep.closing_clock set changed_at = clock_timestamp() where id = 1;
+  if tg_op = 'DELETE' then
+    return old;
+  end if;
+  return new;
+end $$;
+drop trigger if exists closed_month_lock on accounts_dep.closed_month;
+create trigger closed_month_lock before insert or update or delete on accounts_dep.closed_month
+  for each row execute function accounts_dep.closed_month_lock();
+
+-- Closes a month (nothing when it is closed already), after the month's
+-- writes under way; `who` is kept with it.
+create or replace function accounts_dep.close_month(p_year integer, p_month integer, p_who text) returns void
+language plpgsql security definer set search_path = pg_catalog, accounts_dep as $$
+begin
+  if p_year is null or p_month is null or p_month not between 1 and 12 or p_year not between 1 and 32767 then
+    raise exception 'Неверный месяц табеля.' using errcode = '22023';
+  end if;
+  -- Waits here for the writes under way, then reads the closed months afresh.
+  perform pg_advisory_xact_lock(accounts_dep.month_lock_class(), p_year * 100 + p_month);
+  insert into accounts_dep.closed_month (year, month, closed_by) values (p_year, p_month, p_who)
+    on conflict (year, month) do nothing;
+end $$;
+
+-- Opens a closed month for changes again (nothing when it is open).
+create or replace function accounts_dep.reopen_month(p_year integer, p_month integer) returns void
+language plpgsql security definer set search_path = pg_catalog, accounts_dep as $$
+begin
+  if p_year is null or p_month is null or p_month not between 1 and 12 or p_year not between 1 and 32767 then
+    raise exception 'Неверный месяц табеля.' using errcode = '22023';
+  end if;
+  perform pg_advisory_xact_lock(accounts_dep.month_lock_class(), p_year * 100 + p_month);
+  delete from accounts_dep.closed_month where year = p_year and month = p_month;
+end $$;

@@ -103,3 +103,129 @@ begin
   get diagnostics n = row_count;
   return n;
 end $$;
+
+------------------------------------------------------------------------------
+-- A closed month's figures do not move through the reference data: a worker,
+-- product, operation, operation kind or nomenclature group with journal or
+-- maintenance entries in a closed month is not deleted, and an operation or
+-- product with such entries is not moved to another kind, product, product
+-- kind or group. Names may change. The triggers hold every program; the
+-- windows ask reference_refusal first, so the user is told before any
+-- question.
+------------------------------------------------------------------------------
+
+-- The first closed month (year, month) with entries of the object `p_what`
+-- ('worker', 'product', 'operation', 'kind' or 'group') p_id; nothing when
+-- there is none. A maintenance entry's month is its date's, or its own year
+-- and month when it has no date.
+create or replace function accounts_dep.entries_closed_month(p_what text, p_id numeric,
+  out y integer, out m integer)
+language plpgsql stable security definer set search_path = pg_catalog, accounts_dep as $$
+begin
+  if p_id is null then
+    return;
+  end if;
+  select c.year, c.month into y, m
+    from accounts_dep.closed_month c
+    cross join lateral (select make_date(c.year, c.month, 1) as d1,
+                               (make_date(c.year, c.month, 1) + interval '1 month')::date as d2) b
+   where (p_what = 'worker'
+          and (exists (select 1 from accounts_dep.smena s where s.w_id = p_id and s.data >= b.d1 and s.data < b.d2)
+               or exists (select 1 from accounts_dep.fatigue f where f.id_p = p_id
+                            and ((f.d_date >= b.d1 and f.d_date < b.d2)
+                                 or (f.d_date is null and f.i_year = c.year and f.i_mnth = c.month)))))
+      or (p_what = 'product'
+          and exists (select 1 from accounts_dep.smena s where s.i_id = p_id and s.data >= b.d1 and s.data < b.d2))
+      or (p_what = 'operation'
+          and (exists (select 1 from accounts_dep.smena s where s.o_id = p_id and s.data >= b.d1 and s.data < b.d2)
+               or exists (select 1 from accounts_dep.fatigue f where f.id_o = p_id
+                            and ((f.d_date >= b.d1 and f.d_date < b.d2)
+                                 or (f.d_date is null and f.i_year = c.year and f.i_mnth = c.month)))))
+      or (p_what = 'kind'
+          and (exists (select 1 from accounts_dep.smena s join accounts_dep.oper o on o.id = s.o_id
+                        where o.vid = p_id and s.data >= b.d1 and s.data < b.d2)
+               or exists (select 1 from accounts_dep.fatigue f join accounts_dep.oper o on o.id = f.id_o
+                           where o.vid = p_id
+                             and ((f.d_date >= b.d1 and f.d_date < b.d2)
+                                  or (f.d_date is null and f.i_year = c.year and f.i_mnth = c.month)))))
+      or (p_what = 'group'
+          and (exists (select 1 from accounts_dep.smena s join cmn_gds_and_srv.gds_and_srv g on g.id = s.i_id
+                        where g.id_class_item = p_id and s.data >= b.d1 and s.data < b.d2)
+               or exists (select 1 from accounts_dep.fatigue f where f.id_nom = p_id
+                            and ((f.d_date >= b.d1 and f.d_date < b.d2)
+                                 or (f.d_date is null and f.i_year = c.year and f.i_mnth = c.month)))))
+   order by c.year, c.month
+   limit 1;
+end $$;
+revoke all on function accounts_dep.entries_closed_month(text, numeric) from public;
+
+-- Why the object may not be deleted (p_move false) or moved (p_move true):
+-- "Удаление невозможно: есть записи за закрытый месяц ноябрь 2026.",
+-- "Перенос операции невозможен: ..."; NULL when it may.
+create or replace function accounts_dep.reference_refusal(p_what text, p_id numeric, p_move boolean default false)
+returns text
+language plpgsql stable security definer set search_path = pg_catalog, accounts_dep as $$
+declare
+  c record;
+begin
+  select e.y, e.m into c from accounts_dep.entries_closed_month(p_what, p_id) e;
+  if c.y is null then
+    return null;
+  end if;
+  return format('%s: есть записи за закрытый месяц %s %s.',
+                case when not p_move then 'Удаление невозможно'
+                     when p_what = 'operation' then 'Перенос операции невозможен'
+                     else 'Перенос изделия невозможен' end,
+                accounts_dep.month_name(c.m), c.y);
+end $$;
+
+-- The guard on a reference table: tg_argv[0] names the object ('worker',
+-- ...), the further arguments the columns whose change moves its entries.
+-- The id itself always counts: a renumbering is a deletion for the entries.
+create or replace function accounts_dep.reference_closed_month() returns trigger
+language plpgsql security definer set search_path = pg_catalog, accounts_dep as $$
+declare
+  o jsonb := to_jsonb(old);
+  n jsonb;
+  reason text;
+  col text;
+  moved boolean := false;
+begin
+  if tg_op = 'DELETE' or (to_jsonb(new) -> 'id') is distinct from (o -> 'id') then
+    reason := accounts_dep.reference_refusal(tg_argv[0], (o ->> 'id')::numeric, false);
+  else
+    n := to_jsonb(new);
+    foreach col in array tg_argv[1:] loop
+      moved := moved or (n -> col) is distinct from (o -> col);
+    end loop;
+    if moved then
+      reason := accounts_dep.reference_refusal(tg_argv[0], (o ->> 'id')::numeric, true);
+    end if;
+  end if;
+  if reason is not null then
+    raise exception '%', reason using errcode = 'TB001';
+  end if;
+  if tg_op = 'DELETE' then
+    return old;
+  end if;
+  return new;
+end $$;
+
+drop trigger if exists person_closed_month on accounts_dep.person;
+create trigger person_closed_month before delete or update of id on accounts_dep.person
+  for each row execute function accounts_dep.reference_closed_month('worker');
+drop trigger if exists person_closed_month on cmn_contractor.person;
+create trigger person_closed_month before delete or update of id on cmn_contractor.person
+  for each row execute function accounts_dep.reference_closed_month('worker');
+drop trigger if exists oper_closed_month on accounts_dep.oper;
+create trigger oper_closed_month before delete or update of id, vid, i_id, naimen on accounts_dep.oper
+  for each row execute function accounts_dep.reference_closed_month('operation', 'vid', 'i_id', 'naimen');
+drop trigger if exists vid_oper_closed_month on accounts_dep.vid_oper;
+create trigger vid_oper_closed_month before delete or update of id on accounts_dep.vid_oper
+  for each row execute function accounts_dep.reference_closed_month('kind');
+drop trigger if exists gds_and_srv_closed_month on cmn_gds_and_srv.gds_and_srv;
+create trigger gds_and_srv_closed_month before delete or update of id, id_class_item on cmn_gds_and_srv.gds_and_srv
+  for each row execute function accounts_dep.reference_closed_month('product', 'id_class_item');
+drop trigger if exists item_closed_month on cmn_classifier.item;
+create trigger item_closed_month before delete or update of id on cmn_classifier.item
+  for each row execute function accounts_dep.reference_closed_month('group');

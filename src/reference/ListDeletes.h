@@ -2,11 +2,23 @@
 #include "data/Connection.h"
 
 #include <QDate>
+#include <QString>
 
-// The deletions of the product, worker and operation-kind lists. Each takes
-// the connection and typed values, runs its own transaction and throws on
-// failure; the list windows ask the user and tell the outcome.
+// The deletions of the product, worker, operation and operation-kind lists.
+// Each takes the connection and typed values, runs one transaction and
+// throws on failure; the list windows ask the user and tell the outcome.
+// The database refuses to delete an object with entries in a closed month
+// (SQLSTATE TB001, "Удаление невозможно: есть записи за закрытый месяц
+// ноябрь 2026."); the windows ask DeleteRefusal first so that the user is
+// told before any question.
 namespace ListDeletes {
+
+// The objects whose deletion a closed month holds.
+enum class Reference { Worker, Product, Operation, OperationKind, NomenclatureGroup };
+
+// Why the object may not be deleted, as the database words it; empty when
+// it may.
+QString DeleteRefusal(Connection &conn, Reference what, qint64 id);
 
 // What hangs on a product: its journal entries dated on or after a bound,
 // and its operations (with their rates).
@@ -16,11 +28,11 @@ struct ProductLinks {
 };
 ProductLinks CountProductLinks(Connection &conn, int product, const QDate &entriesFrom);
 
-// Deletes the product's operations.
-void DeleteProductOperations(Connection &conn, int product);
-// Deletes the product (accounts_dep.product_delete); with withEntries its
-// journal entries first, in the same transaction.
-void DeleteProduct(Connection &conn, int product, bool withEntries);
+// Deletes the product (accounts_dep.product_delete) in one transaction, with
+// its operations when withOperations and with all its journal entries and
+// the timesheet upkeep of every day they leave when withEntries: all of it
+// or, on any refusal, nothing.
+void DeleteProduct(Connection &conn, int product, bool withOperations, bool withEntries);
 
 // Deletes a worker (accounts_dep.person).
 void DeleteWorker(Connection &conn, int worker);

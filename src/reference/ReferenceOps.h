@@ -71,7 +71,9 @@ struct Operation {
 SaveResult SaveOperation(Connection &conn, const Operation &o, bool add);
 
 // Deletes operation id (accounts_dep.oper) in one transaction. False when it
-// no longer exists.
+// no longer exists. The database refuses (TB001) an operation with entries
+// in a closed month, and SaveOperation's move of such an operation to
+// another kind, product or product kind.
 bool DeleteOperation(Connection &conn, int id);
 
 // The operations list's export: every operation with its product mark, kind

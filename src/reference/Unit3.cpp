@@ -75,17 +75,20 @@ void TForm3::Button3Click()
         return; // no product to delete
     const int id = int(iz.asInt(QStringLiteral("id")));
     Connection &db = DataModule6->ADO_DB;
+    // A product of a closed month is refused before any question.
+    if (Msg::refused(ListDeletes::DeleteRefusal(db, ListDeletes::Reference::Product, id)))
+        return;
     const ListDeletes::ProductLinks links = ListDeletes::CountProductLinks(db, id, EntriesBoundDate(Today()));
 
-    // Each confirmed step is done and kept on its own.
-    if (links.operations > 0
-        && Msg::question(QStringLiteral("По изделию есть расценки они будут удалены!!!"), QStringLiteral("Удаление")))
-        ListDeletes::DeleteProductOperations(db, id);
+    // Both questions first; then the product goes in one transaction, with
+    // its prices when the first was answered "Да", or nothing changes.
+    const bool withOperations = links.operations > 0
+        && Msg::question(QStringLiteral("По изделию есть расценки они будут удалены!!!"), QStringLiteral("Удаление"));
     const QString question =
         links.entries > 0 ? QStringLiteral("По изделию есть операции в текущем, предыдущем месяцах и ранее, они будут "
                                            "удалены. Удалить изделие? ")
                           : QStringLiteral("Удалить изделие? ");
     if (Msg::question(question, QStringLiteral("Удаление")))
-        ListDeletes::DeleteProduct(db, id, links.entries > 0);
+        ListDeletes::DeleteProduct(db, id, withOperations, links.entries > 0);
     iz.reopen();
 }

@@ -1,5 +1,6 @@
 #include "reference/Unit4.h"
 #include "reference/ReferenceOps.h"
+#include "reference/ListDeletes.h"
 #include "data/Unit6.h"
 #include "export/SheetWriter.h"
 #include "reference/Unit10.h"
@@ -246,9 +247,12 @@ void TForm4::Button3Click()
     Dataset &oper = DataModule6->Oper;
     if (oper.recNo() <= 0)
         return;
+    const int id = int(oper.asInt(QStringLiteral("id")));
+    if (Msg::refused(ListDeletes::DeleteRefusal(DataModule6->ADO_DB, ListDeletes::Reference::Operation, id)))
+        return;
     if (!Msg::question(QStringLiteral("Удалить операцию?"), QStringLiteral("Удаление")))
         return;
-    ReferenceOps::DeleteOperation(DataModule6->ADO_DB, int(oper.asInt(QStringLiteral("id"))));
+    ReferenceOps::DeleteOperation(DataModule6->ADO_DB, id);
     oper.close();
     oper.open();
 }

@@ -57,6 +57,8 @@ void TForm5::Button3Click()
     if (!HaveRow())
         return; // nobody to delete
     const int id = int(w.asInt(QStringLiteral("id")));
+    if (Msg::refused(ListDeletes::DeleteRefusal(DataModule6->ADO_DB, ListDeletes::Reference::Worker, id)))
+        return;
     if (!Msg::question(QStringLiteral("Удалить работника?"), QStringLiteral("Удаление")))
         return;
     const int rec = w.recNo();

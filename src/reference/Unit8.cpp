@@ -60,6 +60,8 @@ void TForm8::Button3Click()
     if (!HaveRow())
         return; // no kind to delete
     const int id = int(v.asInt(QStringLiteral("id")));
+    if (Msg::refused(ListDeletes::DeleteRefusal(DataModule6->ADO_DB, ListDeletes::Reference::OperationKind, id)))
+        return;
     if (!Msg::question(QStringLiteral("Удалить вид операции?"), QStringLiteral("Удаление")))
         return;
     ListDeletes::DeleteOperationKind(DataModule6->ADO_DB, id);

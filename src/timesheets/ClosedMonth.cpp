@@ -21,7 +21,10 @@ void checkMonth(const MonthPeriod &month)
 
 QString RefusalText(const MonthPeriod &month)
 {
-    return QStringLiteral("Месяц %1 %2 закрыт. Изменения невозможны.").arg(MonthPeriod::name(month.month)).arg(month.year);
+    // The month inside the sentence in lower case, as the database says it.
+    return QStringLiteral("Месяц %1 %2 закрыт. Изменения невозможны.")
+        .arg(MonthPeriod::name(month.month).toLower())
+        .arg(month.year);
 }
 
 DbError Refusal(const MonthPeriod &month)
@@ -51,16 +54,14 @@ void Close(Connection &conn, const MonthPeriod &month, const QString &who)
     checkMonth(month);
     SqlParams p = params(month);
     p.append({QStringLiteral("who"), who});
-    conn.exec(QStringLiteral("insert into accounts_dep.closed_month (year, month, closed_by) values (:y::integer, "
-                             ":m::integer, :who) on conflict (year, month) do nothing"),
-              p);
+    // The server waits for the month's writes under way, then closes it.
+    conn.scalar(QStringLiteral("select accounts_dep.close_month(:y::integer, :m::integer, :who::text)"), p);
 }
 
 void Reopen(Connection &conn, const MonthPeriod &month)
 {
     checkMonth(month);
-    conn.exec(QStringLiteral("delete from accounts_dep.closed_month where year=:y::integer and month=:m::integer"),
-              params(month));
+    conn.scalar(QStringLiteral("select accounts_dep.reopen_month(:y::integer, :m::integer)"), params(month));
 }
 
 QString RefusalOn(Connection &conn, const QDate &date)

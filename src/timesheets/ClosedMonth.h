@@ -13,7 +13,7 @@
 // is told before typing anything.
 namespace ClosedMonth {
 
-// "Месяц Март 2024 закрыт. Изменения невозможны."
+// "Месяц март 2024 закрыт. Изменения невозможны."
 QString RefusalText(const MonthPeriod &month);
 // The error a write into the closed month meets, as the database raises it.
 DbError Refusal(const MonthPeriod &month);
@@ -26,9 +26,12 @@ QString RefusalOn(Connection &conn, const QDate &date);
 void RefuseIfClosed(Connection &conn, const QDate &date);
 
 // Closes the month (nothing when it is closed already); `who` is kept with
-// it. The history records the closing.
+// it. The database waits for the month's writes under way (another client's
+// save still open) to end first; a write that comes later is refused. The
+// history records the closing.
 void Close(Connection &conn, const MonthPeriod &month, const QString &who);
-// Opens a closed month for changes again; the history records it.
+// Opens a closed month for changes again, likewise after the month's writes
+// under way; the history records it.
 void Reopen(Connection &conn, const MonthPeriod &month);
 
 } // namespace ClosedMonth
