@@ -12,3 +12,10 @@ do $$ begin
   raise notice 'role tabel_client does not exist yet: nothing granted. Run db/create_roles.sql as a superuser, then db/roles.sql';
 end $$;
 \endif
+
+-- Pay, read by every timesheet, statement and report. Also in db/roles.sql's
+-- list of functions; said here as well so that this file grants it whatever
+-- that list becomes.
+\if :tabel_roles_exist
+grant execute on function accounts_dep.pay_lines(date, date), accounts_dep.month_pay(date, date) to tabel_client;
+\endif
