@@ -239,7 +239,7 @@ void PayStatementsTest::statementsInPdf()
     });
     PayStatements->SelectPeriod(2, 2026);
     PayStatements->Button2->click();
-    QVERIFY(Msg::shown().isEmpty());
+    QVERIFY2(Msg::shown().isEmpty(), qPrintable(Msg::shown().value(0).text));
     QVERIFY(proposed.endsWith("Расчетные листки за Февраль 2026.pdf"));
     // One statement per worker, each on its own page, in the list's order.
     QCOMPARE(PdfText::pages(pdf), 3);

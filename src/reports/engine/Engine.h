@@ -76,7 +76,8 @@ void RenderToPdf(const Prepared &report, const QString &path);
 
 // An item's text for a value: with a mask "#0", "#0.00", "#0.000" the number
 // rounded to that many decimals; with "#0.00##" at least two decimals and up
-// to four where the value has them; otherwise the general form; the user's
+// to four where the value has them (one more "#", one more place); otherwise
+// the general form; the user's
 // decimal separator either way.
 QString FormatValue(const Value &v, const QString &mask);
 QString FormatValue(const Value &v, const QString &mask, QChar point);
