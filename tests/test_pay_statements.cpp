@@ -113,7 +113,8 @@ Decimal money(const QString &text)
 //      450,5625); journal 9 x 1,1115 = 10,0035.
 //  113: only maintenance works on a day off, 8 x 225 (premium 900).
 const char *const kLongName =
-    "Александров-Ковалевский-Заднепровский Константин Вячеславович Оглы Бей-Мухаммед Абдурахманов";
+    "Александров-Ковалевский-Заднепровский-Рождественский Константин-Владимир Вячеславович Оглы "
+    "Бей-Мухаммед Абдурахманов-Старший";
 
 void fractionShop()
 {
@@ -557,6 +558,11 @@ void PayStatementsTest::longNameStaysInItsPlace()
     const double margin = 10 / 25.4 * 72;
     QVERIFY2(footer.first().x0 >= margin - 0.5, qPrintable(texts.join(' ')));
     QVERIFY2(footer.last().x1 <= 210 / 25.4 * 72 - margin + 0.5, qPrintable(texts.join(' ')));
+    // The name keeps to its own place, right of the title's (0 to 100 mm).
+    const double mm = 72 / 25.4;
+    for (const Box &b : footer)
+        if (b.text.startsWith("Александров"))
+            QVERIFY2(b.x0 >= (10 + 100) * mm, qPrintable(QString::number(b.x0 / mm - 10) + " mm: " + texts.join(' ')));
     for (int i = 1; i < footer.size(); ++i)
         QVERIFY2(footer[i - 1].x1 <= footer[i].x0 + 0.2,
                  qPrintable(footer[i - 1].text + " over " + footer[i].text + ": " + texts.join(' ')));

@@ -13,9 +13,9 @@ do $$ begin
 end $$;
 \endif
 
--- Pay, read by every timesheet, statement and report. Also in db/roles.sql's
--- list of functions; said here as well so that this file grants it whatever
--- that list becomes.
+-- Pay, read by every timesheet, statement and report. db/roles.sql grants it
+-- with the schema's functions today; said here by name as well, so that a
+-- narrower list there does not take it away.
 \if :tabel_roles_exist
 grant execute on function accounts_dep.pay_lines(date, date), accounts_dep.month_pay(date, date) to tabel_client;
 \endif
