@@ -67,11 +67,12 @@ QString TDataModule6::hTabelSql(int shift)
     const QString S = QLatin1Char('(') + terms.join(QLatin1Char('+')) + QLatin1Char(')');
     return QStringLiteral("select person.s_caption fio, ") + S
         + QStringLiteral(" as summ, case when ") + S
-        + QStringLiteral("=0 then 0 else (sum(s.cena*(kol_vo-brak))/") + S
-        + QStringLiteral(") end ::numeric(10,2) as average_price, sum(s.cena*(kol_vo-brak))::numeric(10,2) as "
-                         "cena_all, h_tabel.* from accounts_dep.h_tabel, cmn_contractor.person, accounts_dep.smena s "
+        + QStringLiteral("=0 then 0 else (sum(s.amount)/") + S
+        + QStringLiteral(") end ::numeric(10,2) as average_price, sum(s.amount)::numeric(10,2) as "
+                         "cena_all, h_tabel.* from accounts_dep.h_tabel, cmn_contractor.person, "
+                         "accounts_dep.pay_lines(:date1::date, :date2::date) s "
                          "where h_tabel.w_id=person.s_code::integer and h_tabel.smena=%1 and month=:mnth and "
-                         "s.w_id = h_tabel.w_id and h_tabel.year=:yea and s.data >=:date1 and s.data <:date2 "
+                         "s.part=1 and s.w_id = h_tabel.w_id and h_tabel.year=:yea "
                          "group by person.s_caption,h_tabel.w_id,h_tabel.month,h_tabel.year,h_tabel.smena,"
                          "h_tabel.id order by fio")
               .arg(shift);

@@ -18,6 +18,7 @@ constexpr Font kTotal{9, false};
 constexpr Font kTotalBold{10, true};
 constexpr Font kSmall{7, false};
 const QColor kShade{0xE6, 0xE6, 0xE6};
+const QString kPriceMask = QStringLiteral("#0.00####");
 
 // Columns of the entry tables, millimetres from the left margin.
 struct Col {
@@ -48,69 +49,59 @@ QString WorkersSql()
 
 QString Sql()
 {
-    // The totals are summed exactly as the timesheets sum them: the journal
-    // pay rounded to cents once per worker ("Табель сделка"), the hourly pay
-    // rounded once per kind and night flag ("Табель хоз. работ", "Табель ср.
-    // сдельная") and once over all of it ("Общий табель"). The journal's
-    // premiums are rounded once and "Сдельно" is the rest, so the two add up
-    // to the piecework pay to the cent. The totals ride on the worker's last
-    // row only, where the statement's closing band reads them.
+    // Rows and totals both come from the one definition of pay: each row is
+    // a pay line rounded to cents (accounts_dep.pay_lines), the totals are
+    // the sums of those lines by kind (accounts_dep.month_pay), as the
+    // timesheets and the summary reports sum them. "Сдельно (по
+    // нормативу)", "Хоз. работы" and "Ср. сдельная" are the lines' bases,
+    // "Надбавки за выходные и смены" every premium shown on the rows, so the
+    // four add up to "Итого к начислению", and the rows' sums add up to it
+    // too. The totals ride on the worker's last row only, where the
+    // statement's closing band reads them.
     return QStringLiteral(
-        "with j as ("
-        " select s.id, s.w_id, s.data, s.smena, s.i_id, s.o_id, s.kol_vo, s.brak, s.time,"
-        " s.cena::numeric as cena, s.base_cena::numeric as base"
-        " from accounts_dep.smena s where s.data>=:date1 and s.data<:date2"
-        " and s.w_id=any(:ids::integer[])),"
-        " fa as ("
-        " select f.id, f.id_p::integer as w_id, f.d_date, f.id_o::integer as id_o, f.cnt, f.price, f.i_holiday,"
-        " f.i_night"
-        " from accounts_dep.fatigue f where f.d_date>=:date1 and f.d_date<:date2"
-        " and f.id_p=any(:ids::numeric[])),"
-        " jt as ("
-        " select w_id, round(sum((kol_vo-brak)*cena), 2) as t_piece,"
-        " round(sum((kol_vo-brak)*(cena-base)), 2) as t_prem,"
-        " count(*) filter (where base is null) as n_unknown,"
-        " sum(time) filter (where smena=1) as h1, sum(time) filter (where smena=2) as h2,"
-        " sum(time) filter (where smena=3) as h3, sum(time) filter (where smena=4) as h4,"
-        " sum(time) as h_j"
-        " from j group by w_id),"
-        " fl as ("
-        " select w_id, id_o, round(sum(cnt*price), 2) as pay, sum(cnt) as hrs"
-        " from fa group by w_id, id_o, i_night),"
-        " ft as ("
-        " select w_id, sum(pay) filter (where id_o=7777) as t_7777, sum(pay) filter (where id_o=7778) as t_7778,"
-        " sum(hrs) filter (where id_o=7777) as h_7777, sum(hrs) filter (where id_o=7778) as h_7778"
-        " from fl group by w_id),"
-        " fall as ("
-        " select w_id, round(sum(cnt*price), 2) as t_fat, sum(cnt) as h_f from fa group by w_id),"
+        "with l as ("
+        " select l.* from accounts_dep.pay_lines(:date1::date, :date2::date) l"
+        " where l.w_id=any(:ids::integer[])),"
+        " mp as ("
+        " select m.* from accounts_dep.month_pay(:date1::date, :date2::date) m"
+        " where m.w_id=any(:ids::integer[])),"
+        " pt as ("
+        " select m.w_id,"
+        " coalesce(sum(m.base) filter (where m.kind=0), 0) as t_base, coalesce(sum(m.premium), 0) as t_prem,"
+        " coalesce(sum(m.base) filter (where m.kind<>0 and m.kind<>7778), 0) as t_7777,"
+        " coalesce(sum(m.base) filter (where m.kind=7778), 0) as t_7778, coalesce(sum(m.pay), 0) as t_all,"
+        " coalesce(sum(m.n_unknown) filter (where m.kind=0), 0) as n_unknown"
+        " from mp m group by m.w_id),"
+        " ht as ("
+        " select l.w_id,"
+        " sum(l.hours) filter (where l.part=1 and l.smena=1) as h1, sum(l.hours) filter (where l.part=1 and l.smena=2) as h2,"
+        " sum(l.hours) filter (where l.part=1 and l.smena=3) as h3, sum(l.hours) filter (where l.part=1 and l.smena=4) as h4,"
+        " sum(l.hours) filter (where l.part=2 and l.kind=7777) as h_7777,"
+        " sum(l.hours) filter (where l.part=2 and l.kind=7778) as h_7778, sum(l.hours) as h_all"
+        " from l group by l.w_id),"
         " t as ("
         " select w.w_id, p.s_caption as fio,"
-        " coalesce(jt.t_piece, 0)-coalesce(jt.t_prem, 0) as t_base, coalesce(jt.t_prem, 0) as t_prem,"
-        " coalesce(ft.t_7777, 0) as t_7777, coalesce(ft.t_7778, 0) as t_7778,"
-        " coalesce(jt.t_piece, 0)+coalesce(fall.t_fat, 0) as t_all,"
-        " coalesce(jt.h1, 0) as h1, coalesce(jt.h2, 0) as h2, coalesce(jt.h3, 0) as h3, coalesce(jt.h4, 0) as h4,"
-        " coalesce(ft.h_7777, 0) as h_7777, coalesce(ft.h_7778, 0) as h_7778,"
-        " coalesce(jt.h_j, 0)+coalesce(fall.h_f, 0) as h_all, coalesce(jt.n_unknown, 0) as n_unknown"
-        " from (select w_id from j union select w_id from fa) w"
+        " coalesce(pt.t_base, 0) as t_base, coalesce(pt.t_prem, 0) as t_prem,"
+        " coalesce(pt.t_7777, 0) as t_7777, coalesce(pt.t_7778, 0) as t_7778, coalesce(pt.t_all, 0) as t_all,"
+        " coalesce(ht.h1, 0) as h1, coalesce(ht.h2, 0) as h2, coalesce(ht.h3, 0) as h3, coalesce(ht.h4, 0) as h4,"
+        " coalesce(ht.h_7777, 0) as h_7777, coalesce(ht.h_7778, 0) as h_7778,"
+        " coalesce(ht.h_all, 0) as h_all, coalesce(pt.n_unknown, 0) as n_unknown"
+        " from (select distinct l.w_id from l) w"
         " join cmn_contractor.person p on p.id=w.w_id"
-        " left join jt on jt.w_id=w.w_id left join ft on ft.w_id=w.w_id left join fall on fall.w_id=w.w_id),"
+        " left join pt on pt.w_id=w.w_id left join ht on ht.w_id=w.w_id),"
         " r as ("
-        " select j.w_id, j.id, 1 as part, j.data as d, j.smena as sm, to_char(j.data, 'DD.MM.YYYY') as c_date,"
-        " case when j.smena=4 then 'перер.' else j.smena::text end as c_shift,"
-        " izdel.marka as c_prod, vid_oper.vid as c_oper, null::text as c_kind, null::text as c_marks,"
-        " j.kol_vo as qty, j.brak as rej, j.cena as price, (j.kol_vo-j.brak)*j.cena as summa,"
-        " (j.kol_vo-j.brak)*(j.cena-j.base) as premium, case when j.base is null then 0 else 1 end as known"
-        " from j"
-        " left join accounts_dep.izdel izdel on izdel.id=j.i_id"
-        " left join accounts_dep.oper oper on oper.id=j.o_id"
-        " left join accounts_dep.vid_oper vid_oper on vid_oper.id=oper.vid"
-        " union all"
-        " select fa.w_id, fa.id, 2, fa.d_date, 0, to_char(fa.d_date, 'DD.MM.YYYY'), null, null, null, vo.vid,"
-        " concat_ws(', ', case when fa.i_holiday=1 then 'вых.' end, case when fa.i_night=1 then 'ноч.' end),"
-        " fa.cnt, null, fa.price, fa.cnt*fa.price,"
-        " fa.cnt*fa.price-fa.cnt*fa.price/((case when fa.i_holiday=1 then 2 else 1 end)"
-        "*(case when fa.i_night=1 then 1.2 else 1 end)), 1"
-        " from fa left join accounts_dep.vid_oper vo on vo.id=fa.id_o),"
+        " select l.w_id, l.id, l.part, l.d, l.smena as sm, to_char(l.d, 'DD.MM.YYYY') as c_date,"
+        " case when l.part=2 then null when l.smena=4 then 'перер.' else l.smena::text end as c_shift,"
+        " izdel.marka as c_prod, case when l.part=1 then vid_oper.vid end as c_oper,"
+        " case when l.part=2 then vid_oper.vid end as c_kind,"
+        " case when l.part=2 then concat_ws(', ', case when l.i_holiday=1 then 'вых.' end,"
+        " case when l.i_night=1 then 'ноч.' end) end as c_marks,"
+        " l.qty, l.rej, l.price, l.amount as summa, l.premium,"
+        " case when l.premium is null then 0 else 1 end as known"
+        " from l"
+        " left join accounts_dep.izdel izdel on izdel.id=l.i_id"
+        " left join accounts_dep.oper oper on oper.id=l.o_id"
+        " left join accounts_dep.vid_oper vid_oper on vid_oper.id=case when l.part=1 then oper.vid else l.kind end),"
         " o as ("
         " select r.*, row_number() over (partition by r.w_id order by r.part desc, r.d desc, r.sm desc,"
         " r.c_prod desc, r.c_oper desc, r.c_kind desc, r.id desc) as back"
@@ -230,7 +221,8 @@ Layout BuildLayout(const QString &heading, const QString &period)
     l.detail.add(field(cMarks.x, cMarks.w, QStringLiteral("c_marks"), kRow));
     l.detail.add(field(cQty.x, cQty.w, QStringLiteral("qty"), kRow, Align::Right));
     l.detail.add(field(cRej.x, cRej.w, QStringLiteral("rej"), kRow, Align::Right));
-    l.detail.add(field(cPrice.x, cPrice.w, QStringLiteral("price"), kRow, Align::Right));
+    // Prices in one form: two decimals, more where the price has them.
+    l.detail.add(field(cPrice.x, cPrice.w, QStringLiteral("price"), kRow, Align::Right).masked(kPriceMask));
     l.detail.add(field(cSum.x, cSum.w, QStringLiteral("summa"), kRow, Align::Right).masked(QStringLiteral("#0.00")));
     // An entry whose base price is unknown shows no premium.
     l.detail.add(expr(cPrem.x, cPrem.w, QStringLiteral("IF(known=1,premium,'—')"), kRow, Align::Right)
@@ -239,8 +231,11 @@ Layout BuildLayout(const QString &heading, const QString &period)
     // Every sheet says whose statement it belongs to, also a sheet that
     // carries only the end of one.
     Band footer(QStringLiteral("pageFooter"), 6);
+    // A long name is narrowed or cut within its place; the sheet number
+    // keeps a place of its own.
     footer.add(at(label(0, 100, heading, kSmall).named(QStringLiteral("QRLabelFooter")), 2, 4));
-    footer.add(at(expr(100, width - 100, QStringLiteral("fio+',  лист '+STR(PAGENUMBER)"), kSmall, Align::Right), 2, 4));
+    footer.add(at(expr(101, width - 101 - 16, QStringLiteral("fio+','"), kSmall, Align::Right), 2, 4));
+    footer.add(at(expr(width - 16, 16, QStringLiteral("' лист '+STR(PAGENUMBER)"), kSmall), 2, 4));
     l.pageFooter = footer;
 
     l.compile();

@@ -10,15 +10,15 @@ TForm16 *Form16 = nullptr;
 QString TForm16::tReportSql()
 {
     return QStringLiteral(
-        "select person.s_caption as fio, sum(smena.kol_vo-smena.brak)::numeric as kolvo,"
-        " sum((smena.kol_vo-smena.brak)*smena.cena::numeric) as summa, vid_oper.vid, izdel.nom,"
+        "select person.s_caption as fio, sum(smena.qty-smena.rej)::numeric as kolvo,"
+        " sum(smena.amount) as summa, vid_oper.vid, izdel.nom,"
         " oper.naimen, smena.color"
-        " from accounts_dep.smena smena"
+        " from accounts_dep.pay_lines(:data1::date, :data2::date) smena"
         " join accounts_dep.izdel izdel on izdel.id=smena.i_id"
         " join accounts_dep.oper oper on oper.id=smena.o_id"
         " join accounts_dep.vid_oper vid_oper on vid_oper.id=oper.vid"
         " join cmn_contractor.person person on smena.w_id=person.s_code::integer"
-        " where smena.data<:data2 and smena.data>=:data1"
+        " where smena.part=1"
         " group by person.s_caption, izdel.nom, oper.naimen, vid_oper.vid, smena.color"
         " order by person.s_caption, izdel.nom, oper.naimen, vid_oper.vid, smena.color");
 }

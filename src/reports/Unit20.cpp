@@ -11,15 +11,15 @@ QString TForm20::wReportSql()
 {
     return QStringLiteral(
         "select person.s_caption as fio, izdel.marka, vid_oper.vid, oper.naimen,"
-        " sum(smena.kol_vo)::numeric as kolvo, sum(smena.brak) as brk,"
-        " sum((smena.kol_vo-smena.brak)*smena.cena::numeric) as summa, smena.color,"
-        " sum(smena.prize::numeric*(smena.kol_vo-smena.brak)*smena.cena::numeric/100) as s_prize"
-        " from accounts_dep.smena smena"
+        " sum(smena.qty)::numeric as kolvo, sum(smena.rej) as brk,"
+        " sum(smena.amount) as summa, smena.color,"
+        " sum(smena.prize::numeric*(smena.qty-smena.rej)*smena.price/100) as s_prize"
+        " from accounts_dep.pay_lines(:data1::date, :data2::date) smena"
         " join accounts_dep.izdel izdel on izdel.id=smena.i_id"
         " join accounts_dep.oper oper on oper.id=smena.o_id"
         " join accounts_dep.vid_oper vid_oper on vid_oper.id=oper.vid"
         " join cmn_contractor.person person on smena.w_id=person.s_code::integer"
-        " where smena.data<:data2 and smena.data>=:data1"
+        " where smena.part=1"
         " group by person.s_caption, izdel.marka, vid_oper.vid, oper.naimen, smena.color"
         " order by person.s_caption, izdel.marka, vid_oper.vid, oper.naimen, smena.color");
 }

@@ -10,14 +10,14 @@ TForm21 *Form21 = nullptr;
 QString TForm21::iReportSql()
 {
     return QStringLiteral(
-        "select izdel.marka, vid_oper.vid, oper.naimen, izdel.nom, sum(smena.kol_vo)::numeric as kolvo,"
-        " sum(smena.brak) as brk, sum((smena.kol_vo-smena.brak)*smena.cena::numeric) as summa, smena.color,"
-        " round(izdel.massa*sum(smena.kol_vo), 2) as mass"
-        " from accounts_dep.smena smena"
+        "select izdel.marka, vid_oper.vid, oper.naimen, izdel.nom, sum(smena.qty)::numeric as kolvo,"
+        " sum(smena.rej) as brk, sum(smena.amount) as summa, smena.color,"
+        " round(izdel.massa*sum(smena.qty), 2) as mass"
+        " from accounts_dep.pay_lines(:data1::date, :data2::date) smena"
         " join accounts_dep.izdel izdel on izdel.id=smena.i_id"
         " join accounts_dep.oper oper on oper.id=smena.o_id"
         " join accounts_dep.vid_oper vid_oper on vid_oper.id=oper.vid"
-        " where smena.data<:data2 and smena.data>=:data1"
+        " where smena.part=1"
         " group by izdel.nom, izdel.marka, vid_oper.vid, oper.naimen, smena.color, izdel.massa"
         " order by izdel.nom, izdel.marka, vid_oper.vid, oper.naimen, smena.color");
 }

@@ -40,22 +40,23 @@ QString daySums()
     return lines.join(QStringLiteral(",\n"));
 }
 
+// The pay columns read the month's pay (accounts_dep.month_pay): lines
+// rounded to cents once, totals their sums, the same figures as the pay
+// statements and the footer.
+const char *const kMonthPay = "accounts_dep.month_pay(:d_date2::date, :d_date1::date)";
+
 QString piecework()
 {
     return QStringList{
         QStringLiteral("select p.s_caption fio, p.id,h.i_type,"),
-        QStringLiteral("(select sum(s.time) from accounts_dep.smena s where s.data<:d_date1 and s.data>=:d_date2 "
-                       "and s.w_id=p.id) i_time,"),
-        QStringLiteral("(select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from accounts_dep.smena s where "
-                       "s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id) f_price,"),
-        QStringLiteral("(select case when coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else "
-                       "coalesce(sum((s.kol_vo-s.brak)*s.cena)/sum(time),0)::numeric(10,2) end from "
-                       "accounts_dep.smena s where s.data<:d_date5 and s.data>=:d_date6 and s.w_id=p.id) "
-                       "average_price,"),
+        QStringLiteral("mp.hours i_time,"),
+        QStringLiteral("mp.pay f_price,"),
+        QStringLiteral("case when coalesce(mp.hours,0)=0 then 0 else round(mp.pay/mp.hours,2) end average_price,"),
         daySums(),
-        QStringLiteral("from  cmn_contractor.person p, accounts_dep.h_tabel h"),
-        QStringLiteral("where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=0"),
-        QStringLiteral("group by p.id, p.s_caption, h.i_type"),
+        QStringLiteral("from  cmn_contractor.person p join accounts_dep.h_tabel h on h.w_id=p.id"),
+        QStringLiteral("left join %1 mp on mp.w_id=p.id and mp.kind=0").arg(QLatin1String(kMonthPay)),
+        QStringLiteral("where h.year=:i_year and h.month=:i_month and h.i_type=0"),
+        QStringLiteral("group by p.id, p.s_caption, h.i_type, mp.hours, mp.pay"),
         QStringLiteral("order by fio")}
         .join(QLatin1Char('\n'));
 }
@@ -65,58 +66,49 @@ QString hourly(int kind)
     return QStringList{
         QStringLiteral("select p.s_caption fio, p.id,h.i_type, case when h.i_night=0 then 'дн.' else 'ноч.' end "
                        "as s_night, h.i_night,"),
-        QStringLiteral("(select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date1 and "
-                       "f.d_date>=:d_date2 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) i_time,"),
-        QStringLiteral("(select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where "
-                       "f.d_date<:d_date3 and f.d_date>=:d_date4 and f.id_p=p.id and f.id_o=%1 and "
-                       "f.i_night=h.i_night) f_price,"),
-        QStringLiteral("(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then 0 else "
-                       "coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end "),
-        QStringLiteral("from accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and "
-                       "f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) average_price,"),
+        QStringLiteral("mp.hours i_time,"),
+        QStringLiteral("mp.pay f_price,"),
+        QStringLiteral("case when coalesce(mp.hours,0)=0 then 0 else round(mp.pay/mp.hours,2) end average_price,"),
         daySums(),
-        QStringLiteral("from  cmn_contractor.person p, accounts_dep.h_tabel h"),
-        QStringLiteral("where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=%1 "),
-        QStringLiteral("group by p.id, p.s_caption, h.i_type, h.i_night"),
+        QStringLiteral("from  cmn_contractor.person p join accounts_dep.h_tabel h on h.w_id=p.id"),
+        QStringLiteral("left join %2 mp on mp.w_id=p.id and mp.kind=%1 and mp.i_night=h.i_night"),
+        QStringLiteral("where h.year=:i_year and h.month=:i_month and h.i_type=%1 "),
+        QStringLiteral("group by p.id, p.s_caption, h.i_type, h.i_night, mp.hours, mp.pay"),
         QStringLiteral("order by fio")}
         .join(QLatin1Char('\n'))
-        .arg(kind);
+        .arg(kind)
+        .arg(QLatin1String(kMonthPay));
 }
 
 QString general()
 {
     return QStringList{
         QStringLiteral("select p.s_caption fio, p.id,"),
-        QStringLiteral("coalesce((select sum(s.time) from accounts_dep.smena s where s.data<:d_date1 and "
-                       "s.data>=:d_date2 and s.w_id=p.id),0)+"),
-        QStringLiteral("coalesce((select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date7 and "
-                       "f.d_date>=:d_date8 and f.id_p=p.id),0) i_time,"),
-        QStringLiteral("coalesce((select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from accounts_dep.smena s "
-                       "where s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id),0)+ "),
-        QStringLiteral("coalesce((select sum(f.cnt*f.price)::numeric(10,2)from accounts_dep.fatigue f where "
-                       "f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id),0) f_price,"),
+        QStringLiteral("coalesce(mp.hours,0) i_time,"),
+        QStringLiteral("coalesce(mp.pay,0) f_price,"),
         daySums(),
-        QStringLiteral("from  cmn_contractor.person p, accounts_dep.h_tabel h"),
-        QStringLiteral("where h.year=:i_year and h.month=:i_month and h.w_id=p.id"),
-        QStringLiteral("group by p.id, p.s_caption"),
+        QStringLiteral("from  cmn_contractor.person p join accounts_dep.h_tabel h on h.w_id=p.id"),
+        QStringLiteral("left join (select m.w_id, sum(m.hours) hours, sum(m.pay) pay from %1 m group by m.w_id) mp "
+                       "on mp.w_id=p.id")
+            .arg(QLatin1String(kMonthPay)),
+        QStringLiteral("where h.year=:i_year and h.month=:i_month"),
+        QStringLiteral("group by p.id, p.s_caption, mp.hours, mp.pay"),
         QStringLiteral("order by fio")}
         .join(QLatin1Char('\n'));
 }
 
-QString fatiguePay(int kind)
+// A footer total: the month's pay of one kind (0 the journal's piecework),
+// the sum of what the rows show.
+QString kindPay(int kind)
 {
-    return QStringLiteral("select sum(f.cnt*f.price)::numeric(100,2) as price from accounts_dep.fatigue f where "
-                          "f.d_date<:d_date1 and f.d_date>=:d_date2 and f.cnt>0 and f.price>0 and f.id_o=%1")
+    return QStringLiteral("select sum(m.pay)::numeric(100,2) as price from %1 m where m.kind=%2")
+        .arg(QLatin1String(kMonthPay))
         .arg(kind);
 }
 
-// The month's pay: the journal's and the maintenance works', a part without
-// entries counted as 0.
+// The month's pay, all kinds; 0 without any.
 const char *const kAllPrice =
-    "select( (coalesce((select sum((s.kol_vo-s.brak)*s.cena) from accounts_dep.smena s where s.data<:d_date1 "
-    "and s.data>=:d_date2 and s.cena>0 and s.kol_vo>0),0)+ coalesce((select sum(f.cnt*f.price) from "
-    "accounts_dep.fatigue f where f.d_date<:d_date3 and f.d_date>=:d_date4 and f.cnt>0 and f.price>0),0))"
-    "::numeric(20,2)) price";
+    "select coalesce(sum(m.pay),0)::numeric(20,2) price from accounts_dep.month_pay(:d_date2::date, :d_date1::date) m";
 
 bool isTotal(const GridColumn &c)
 {
@@ -175,12 +167,9 @@ TForm27::TForm27(QWidget *parent)
       H_Tabel7777(DataModule6->ADO_DB, QStringLiteral("H_Tabel7777"), modeSql(14), this),
       H_Tabel7778(DataModule6->ADO_DB, QStringLiteral("H_Tabel7778"), modeSql(15), this),
       H_Tabel_all(DataModule6->ADO_DB, QStringLiteral("H_Tabel_all"), modeSql(17), this),
-      price8(DataModule6->ADO_DB, QStringLiteral("price8"), fatiguePay(7778), this),
-      price7(DataModule6->ADO_DB, QStringLiteral("price7"), fatiguePay(7777), this),
-      price(DataModule6->ADO_DB, QStringLiteral("price"),
-            QStringLiteral("select sum((s.kol_vo-s.brak)*s.cena)::numeric(100,2) as price from accounts_dep.smena s "
-                           "where s.data<:d_date1 and s.data>=:d_date2 and s.cena>0 and s.kol_vo>0"),
-            this),
+      price8(DataModule6->ADO_DB, QStringLiteral("price8"), kindPay(7778), this),
+      price7(DataModule6->ADO_DB, QStringLiteral("price7"), kindPay(7777), this),
+      price(DataModule6->ADO_DB, QStringLiteral("price"), kindPay(0), this),
       all_price(DataModule6->ADO_DB, QStringLiteral("all_price"), QString::fromUtf8(kAllPrice), this),
       q_year(DataModule6->ADO_DB, QStringLiteral("q_year"),
              QStringLiteral("select distinct ht.year from accounts_dep.h_tabel ht order by year"), this)

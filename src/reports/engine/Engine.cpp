@@ -75,8 +75,19 @@ QString FormatValue(const Value &v, const QString &mask, QChar point)
     if (!mask.isEmpty()) {
         if (v.isNull() || (v.type == Value::Text && !Decimal::fromText(v.text)))
             return v.type == Value::Text ? v.text : QString();
-        const int decimals = mask == u"#0.000" ? 3 : (mask == u"#0.00" ? 2 : 0);
-        return v.asNumber().fixed(decimals, point);
+        // After the point, each "0" is a decimal always printed and each "#"
+        // one printed only where the value has it: "#0.00##" gives 112,00,
+        // 133,333 and 0,1655.
+        const qsizetype dot = mask.indexOf(u'.');
+        const int fixed = dot < 0 ? 0 : int(mask.count(u'0') - mask.left(dot).count(u'0'));
+        const int optional = dot < 0 ? 0 : int(mask.mid(dot).count(u'#'));
+        const Decimal n = v.asNumber();
+        if (optional == 0)
+            return n.fixed(fixed, point);
+        const QString shortest = n.rounded(fixed + optional).general(point);
+        const qsizetype at = shortest.indexOf(point);
+        const int has = at < 0 ? 0 : int(shortest.size() - at - 1);
+        return has >= fixed ? shortest : n.fixed(fixed, point);
     }
     switch (v.type) {
     case Value::Number:
@@ -153,10 +164,15 @@ private:
         for (Item &i : b.items) {
             const double h = i.height > 0 ? i.height : b.height - i.y;
             const QRectF r(i.x, m_y + i.y, i.width, h);
-            const QString text = i.kind == Item::Label ? i.text : format(i, i.expr.evaluate(ctx), m_point);
+            const Value v = i.kind == Item::Label ? Value() : i.expr.evaluate(ctx);
+            const QString text = i.kind == Item::Label ? i.text : format(i, v, m_point);
+            // A value that may be cut to its place: any left-aligned one, and
+            // a centred or right-aligned text (a name), which would otherwise
+            // run over its left neighbour or off the page.
             if (!text.isEmpty())
                 page.marks.append(Mark{Mark::Text, r, text, i.font, i.align, kInk,
-                                       i.kind != Item::Label && i.align == Align::Left});
+                                       i.kind != Item::Label
+                                           && (i.align == Align::Left || v.type == Value::Text)});
             if (i.ruleLeft)
                 page.marks.append(Mark{Mark::Line, QRectF(r.topLeft(), r.bottomLeft()), {}, {}, Align::Left, kInk});
             if (i.ruleRight)
@@ -391,10 +407,12 @@ void PagePainter::paint(QPainter &painter, int page)
             QString text = m.text;
             double wide = d->widthOf(key, fm, text);
             double factor = 1;
-            // A left-aligned text wider than its place is narrowed to fit
-            // (down to three quarters of its width); a value longer than
-            // that is cut with an ellipsis. Numbers are never touched.
-            if (m.align == Align::Left && r.width() > 0) {
+            // A left-aligned text, or a centred or right-aligned text value,
+            // wider than its place is narrowed to fit (down to three quarters
+            // of its width); a value longer than that is cut with an
+            // ellipsis. So no text leaves its place. Centred and
+            // right-aligned numbers are never touched.
+            if ((m.align == Align::Left || m.elide) && r.width() > 0) {
                 const double room = r.width() - 0.4 * dpmm; // a hair of space before the next column
                 if (wide > room) {
                     constexpr double kNarrowest = 0.75;
@@ -407,9 +425,9 @@ void PagePainter::paint(QPainter &painter, int page)
             }
             double x = r.left();
             if (m.align == Align::Center)
-                x += (r.width() - wide) / 2;
+                x += (r.width() - wide * factor) / 2;
             else if (m.align == Align::Right)
-                x += r.width() - wide;
+                x += r.width() - wide * factor;
             const double baseline = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
             if (factor < 1) {
                 painter.save();

@@ -24,7 +24,7 @@ struct Mark {
     Font font;
     Align align = Align::Left;
     QColor color;
-    bool elide = false; // a left-aligned value cut with "…" at its column's end
+    bool elide = false; // a value (left-aligned, or a text) cut with "…" at its place's end
 };
 
 struct Page {
@@ -75,7 +75,9 @@ void Render(const Prepared &report, QPrinter *printer);
 void RenderToPdf(const Prepared &report, const QString &path);
 
 // An item's text for a value: with a mask "#0", "#0.00", "#0.000" the number
-// rounded to that many decimals, otherwise the general form; the user's
+// rounded to that many decimals; with "#0.00##" at least two decimals and up
+// to four where the value has them (one more "#", one more place); otherwise
+// the general form; the user's
 // decimal separator either way.
 QString FormatValue(const Value &v, const QString &mask);
 QString FormatValue(const Value &v, const QString &mask, QChar point);

@@ -1,6 +1,8 @@
 #include "reports/engine/Layout.h"
 #include "reports/engine/ReportError.h"
 
+#include <QRegularExpression>
+
 namespace Report {
 
 namespace {
@@ -41,7 +43,10 @@ void Layout::compile()
 {
     forEachBand([](Band &b) {
         for (Item &i : b.items) {
-            if (!i.mask.isEmpty() && i.mask != u"#0" && i.mask != u"#0.00" && i.mask != u"#0.000")
+            // "#0", or "#0." with decimals always printed ("0") and then
+            // decimals printed where the value has them ("#").
+            static const QRegularExpression kMask(QStringLiteral("^#0(\\.0*#*)?$"));
+            if (!i.mask.isEmpty() && !kMask.match(i.mask).hasMatch())
                 throw ReportError(QStringLiteral("Неизвестная маска числа «%1»").arg(i.mask));
             switch (i.kind) {
             case Item::Label:

@@ -27,7 +27,7 @@ struct Item {
     double y = 0, height = 0; // height 0: the band's height less y
     Align align = Align::Left;
     Font font;
-    QString mask;       // "#0", "#0.00", "#0.000" or "" for the general form
+    QString mask;       // "#0", "#0.00", "#0.000", "#0.00##" (## printed where the value has them) or ""
     bool reset = false; // SUMs start again after the item is printed
     bool ruleLeft = false, ruleRight = false;
 
