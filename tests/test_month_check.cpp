@@ -178,7 +178,7 @@ void rebuildNov()
 
 // Odd entries and rows planted in SQL, as other programs or old versions
 // left them, in a November that is otherwise in order.
-const QMap<QString, std::function<void()>> &oddCases()
+const QMap<QString, std::function<void()>> &oddPlantings()
 {
     static const QMap<QString, std::function<void()>> c{
         {"shift 5 with its row", [] {
@@ -339,7 +339,7 @@ void MonthCheckTest::oddCases()
 {
     QFETCH(QStringList, before);
     QFETCH(QStringList, after);
-    oddCases().value(QTest::currentDataTag())();
+    oddPlantings().value(QTest::currentDataTag())();
     QCOMPARE(checkLines(kNov), before);
     rebuildNov();
     QCOMPARE(checkLines(kNov), after);
