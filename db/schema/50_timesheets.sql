@@ -41,7 +41,7 @@ with bounds as (
 -- The month's timesheet rows: a shift row is keyed by its shift (night 0),
 -- an hourly-work row by its kind and night flag.
 rows_ as (
-  select h.id, h.w_id, h.smena is distinct from 0 as shift_row,
+  select h.w_id, h.smena is distinct from 0 as shift_row,
          case when h.smena is distinct from 0 then h.smena::integer else h.i_type end as kind,
          case when h.smena is distinct from 0 then 0 else coalesce(h.i_night, 0) end as night,
          array[h.d1, h.d2, h.d3, h.d4, h.d5, h.d6, h.d7, h.d8, h.d9, h.d10, h.d11, h.d12, h.d13, h.d14, h.d15,
@@ -50,17 +50,26 @@ rows_ as (
     from accounts_dep.h_tabel h
    where h.month = p_month and h.year = p_year
 ),
-row_cells as (
-  select r.id, r.w_id, r.shift_row, r.kind, r.night, u.d::integer as d, u.v::integer as v
-    from rows_ r cross join lateral unnest(r.days) with ordinality as u(v, d)
-   where u.v is not null
-),
 -- Cells of the month's days; a key of several rows counts their sum.
 tab as (
-  select c.w_id, c.shift_row, c.kind, c.night, c.d, sum(c.v)::integer as h
-    from row_cells c, bounds b
-   where c.d <= b.days and c.w_id is not null
+  select r.w_id, r.shift_row, r.kind, r.night, u.d::integer as d, sum(u.v)::integer as h
+    from rows_ r cross join lateral unnest(r.days) with ordinality as u(v, d), bounds b
+   where u.v is not null and u.d <= b.days and r.w_id is not null
    group by 1, 2, 3, 4, 5
+),
+-- The month's journal entries with the base price they are held against.
+norms as (
+  select n.o_id, min(n.price) as base from accounts_dep.norm n group by n.o_id
+),
+entries as (
+  select s.id, s.w_id, s.data, s.smena, s.kol_vo, s.brak, s.cena, s.i_holiday, s.time,
+         case when b.closed and s.base_cena is not null then s.base_cena else n.base end as base,
+         b.closed and s.base_cena is not null as stored_base, pw.id is not null as known_worker
+    from accounts_dep.smena s
+    cross join bounds b
+    left join norms n on n.o_id = s.o_id
+    left join accounts_dep.person pw on pw.id = s.w_id
+   where s.data >= b.d1 and s.data < b.d2
 ),
 -- The entries' sums by worker, shift (kind, night flag) and day, as the
 -- rebuild counts them.
@@ -69,14 +78,14 @@ jour as (
          coalesce(sum(s.time), 0)::integer as h
     from accounts_dep.smena s, bounds b
    where s.data >= b.d1 and s.data < b.d2 and s.smena between 1 and 4
-     and exists (select 1 from accounts_dep.person p where p.id = s.w_id)
+     and s.w_id in (select p.id from accounts_dep.person p)
    group by 1, 2, 3, 4, 5
   union all
   select f.id_p::integer, false, f.id_o::integer, coalesce(f.i_night, 0), extract(day from f.d_date)::integer,
          coalesce(sum(f.cnt), 0)::integer
     from accounts_dep.fatigue f, bounds b
    where f.d_date >= b.d1 and f.d_date < b.d2 and f.id_o is not null
-     and exists (select 1 from accounts_dep.person p where p.id = f.id_p)
+     and f.id_p in (select p.id from accounts_dep.person p)
    group by 1, 2, 3, 4, 5
 ),
 cells as (
@@ -100,20 +109,6 @@ empty_rows as (
 ),
 day_totals as (
   select j.w_id, j.d, sum(j.h) as h from jour j group by 1, 2 having sum(j.h) > 24
-),
--- The month's journal entries with the base price they are held against.
-norms as (
-  select n.o_id, min(n.price) as base from accounts_dep.norm n group by n.o_id
-),
-entries as (
-  select s.id, s.w_id, s.data, s.smena, s.kol_vo, s.brak, s.cena, s.i_holiday, s.time,
-         case when b.closed and s.base_cena is not null then s.base_cena else n.base end as base,
-         b.closed and s.base_cena is not null as stored_base,
-         exists (select 1 from accounts_dep.person p where p.id = s.w_id) as known_worker
-    from accounts_dep.smena s
-    cross join bounds b
-    left join norms n on n.o_id = s.o_id
-   where s.data >= b.d1 and s.data < b.d2
 ),
 priced as (
   select e.*, e.base * case e.smena when 3 then 1.2 when 4 then 1.5 else 1 end as plain_price,
@@ -144,31 +139,21 @@ lines as (
   union all
   -- A row without a worker: the rebuild removes it.
   select null::integer, null::date, r.shift_row, r.kind, r.night, 'Часы в табеле не равны журналу',
-         coalesce((select sum(c.v) from row_cells c, bounds b where c.id = r.id and c.d <= b.days)::text,
-                  'пустая строка'),
+         coalesce((select sum(u.v) from bounds b, unnest(r.days[1:b.days]) as u(v))::text, 'пустая строка'),
          'нет работника', 1
     from rows_ r
    where r.w_id is null
   union all
   -- A day the month does not have (d31 of November): the rebuild empties it.
-  select c.w_id, null::date, c.shift_row, c.kind, c.night, 'Часы после конца месяца', c.d || '-е: ' || c.v,
-         'такого дня нет', 1
-    from row_cells c, bounds b
-   where c.d > b.days
+  select r.w_id, null::date, r.shift_row, r.kind, r.night, 'Часы после конца месяца',
+         (b.days + u.k) || '-е: ' || u.v, 'такого дня нет', 1
+    from rows_ r cross join bounds b cross join lateral unnest(r.days[b.days + 1:31]) with ordinality as u(v, k)
+   where u.v is not null
   union all
   select d.w_id, make_date(p_year, p_month, d.d), null::boolean, null::integer, null::integer,
          'Больше 24 ч за день', (select sum(t.h) from tab t where t.w_id = d.w_id and t.d = d.d)::text,
          d.h::text, 2
     from day_totals d
-  union all
-  select p.w_id, p.data, true, p.smena, 0, 'Брак больше количества', null::text,
-         'брак ' || p.brak || ', кол-во ' || p.kol_vo, 3
-    from priced p
-   where p.brak > p.kol_vo and p.kol_vo >= 0 and p.brak >= 0
-  union all
-  select p.w_id, p.data, true, p.smena, 0, 'Нулевая цена', null::text, 'цена 0', 4
-    from priced p
-   where coalesce(p.cena, 0) = 0
   union all
   select p.w_id, p.data, true, p.smena, 0, 'Цена не по нормативу', null::text,
          'цена ' || round(p.cena::numeric, 4)::float8
@@ -183,25 +168,22 @@ lines as (
               when p.weekend then abs(p.cena - p.day_off_price) > 0.01
               else abs(p.cena - p.plain_price) > 0.01 and abs(p.cena - p.day_off_price) > 0.01 end
   union all
-  select p.w_id, p.data, true, p.smena, 0, 'Неверная смена. Исправьте запись', null::text,
-         coalesce(p.time, 0) || ' ч не в табеле', 6
+  -- A journal entry's own faults, one line each; those the rebuild cannot
+  -- place or pay say "Исправьте запись".
+  select p.w_id, p.data, true, p.smena, 0, x.problem, null::text, x.detail, x.sort_key
     from priced p
-   where p.smena is null or p.smena not between 1 and 4
-  union all
-  select p.w_id, p.data, true, p.smena, 0, 'Работник не найден. Исправьте запись', null::text,
-         coalesce(p.time, 0) || ' ч не в табеле', 6
-    from priced p
-   where not p.known_worker
-  union all
-  select p.w_id, p.data, true, p.smena, 0, 'Отрицательное количество. Исправьте запись', null::text,
-         'кол-во ' || p.kol_vo, 6
-    from priced p
-   where p.kol_vo < 0
-  union all
-  select p.w_id, p.data, true, p.smena, 0, 'Отрицательный брак. Исправьте запись', null::text,
-         'брак ' || p.brak, 6
-    from priced p
-   where p.brak < 0
+    cross join lateral (values
+      (p.brak > p.kol_vo and p.kol_vo >= 0 and p.brak >= 0, 'Брак больше количества',
+       'брак ' || p.brak || ', кол-во ' || p.kol_vo, 3),
+      (coalesce(p.cena, 0) = 0, 'Нулевая цена', 'цена 0', 4),
+      (p.smena is null or p.smena not between 1 and 4, 'Неверная смена. Исправьте запись',
+       coalesce(p.time, 0) || ' ч не в табеле', 6),
+      (not p.known_worker, 'Работник не найден. Исправьте запись', coalesce(p.time, 0) || ' ч не в табеле', 6),
+      (p.kol_vo < 0, 'Отрицательное количество. Исправьте запись', 'кол-во ' || p.kol_vo, 6),
+      (p.brak < 0, 'Отрицательный брак. Исправьте запись', 'брак ' || p.brak, 6)) as x(hit, problem, detail, sort_key)
+   where (p.brak > p.kol_vo or coalesce(p.cena, 0) = 0 or p.smena is null or p.smena not between 1 and 4
+          or not p.known_worker or p.kol_vo < 0 or p.brak < 0)
+     and x.hit
   union all
   select o.id_p, o.d_date, false, o.id_o::integer, coalesce(o.i_night, 0),
          'Работник не найден. Исправьте запись', null::text, coalesce(o.cnt, 0) || ' ч не в табеле', 6
