@@ -11,6 +11,7 @@
 #include "support/XlsxRead.h"
 #include "timesheet_shop.h"
 #include "timesheets/MonthCheck.h"
+#include "timesheets/ClosedMonth.h"
 #include "timesheets/MonthRebuild.h"
 #include "timesheets/Unit19.h"
 #include "timesheets/Unit27.h"
@@ -33,6 +34,9 @@ private slots:
     void cleanup();
     void differences_data();
     void differences();
+    void oddCases_data();
+    void oddCases();
+    void closedMonthHoldsPricesToTheStoredBase();
     void windowFromBothTimesheets();
     void rebuildLeavesWhatTheJournalItselfBreaks();
     void exportOfTheList();
@@ -161,6 +165,66 @@ const QMap<QString, std::function<void()>> &cases()
     return c;
 }
 
+// November 2024 has 30 days; Tuesday 5 November.
+const MonthPeriod kNov(11, 2024);
+const QDate kNovTue(2024, 11, 5);
+// A worker number that accounts_dep.person does not know (a deleted worker).
+const int kGone = 999;
+
+void rebuildNov()
+{
+    MonthRebuild::RebuildMonth(DataModule6->ADO_DB, kNov);
+}
+
+// Odd entries and rows planted in SQL, as other programs or old versions
+// left them, in a November that is otherwise in order.
+const QMap<QString, std::function<void()>> &oddPlantings()
+{
+    static const QMap<QString, std::function<void()>> c{
+        {"shift 5 with its row", [] {
+             entry(Ivanov, Assembly, kNovTue, 1, 4);
+             entry(Ivanov, Assembly, kNovTue, 5, 8);
+             rebuildNov();
+             tabelRow(Ivanov, 5, 11, 2024, {{5, 8}}); // as an older rebuild wrote it
+         }},
+        {"no shift", [] {
+             const int id = entry(Ivanov, Assembly, kNovTue, 1, 8);
+             TestDb::exec("update accounts_dep.smena set smena=null where id=:id::integer", {{"id", id}});
+             tabelRow(Ivanov, 1, 11, 2024, {{5, 8}});
+         }},
+        {"no night flag", [] {
+             const int id = fatigue(Ivanov, Maintenance, kNovTue, 4, 150);
+             TestDb::exec("update accounts_dep.fatigue set i_night=null where id=:id::integer", {{"id", id}});
+         }},
+        {"cell past the month's end", [] {
+             entry(Ivanov, Assembly, kNovTue, 1, 8);
+             fatigue(Petrov, AveragePiece, kNovTue, 6, 100, 1);
+             rebuildNov();
+             TestDb::exec("update accounts_dep.h_tabel set d31=8 where w_id=101 and smena=1");
+             TestDb::exec("update accounts_dep.h_tabel set d31=2 where w_id=102 and smena=0");
+         }},
+        {"worker gone", [] {
+             entry(kGone, Assembly, kNovTue, 1, 8);
+             fatigue(kGone, Maintenance, kNovTue, 4, 150);
+             tabelRow(kGone, 1, 11, 2024, {{5, 8}}); // kept by the upkeep before the worker went
+         }},
+        {"row without a worker", [] {
+             TestDb::exec("insert into accounts_dep.h_tabel (smena, month, year, d5) values (1, 11, 2024, 8)");
+         }},
+        {"negative quantity", [] {
+             entry(Ivanov, Assembly, kNovTue, 1, 8, "no", 0, -5, 0);
+             entry(Petrov, Assembly, kNovTue, 1, 8, "no", 0, 10, -2);
+             rebuildNov();
+         }},
+        {"maintenance of another kind", [] { fatigue(Ivanov, 11, kNovTue, 4, 150); }},
+        {"maintenance without a kind", [] {
+             const int id = fatigue(Ivanov, Maintenance, kNovTue, 4, 150);
+             TestDb::exec("update accounts_dep.fatigue set id_o=null where id=:id::integer", {{"id", id}});
+         }},
+    };
+    return c;
+}
+
 } // namespace
 
 void MonthCheckTest::initTestCase()
@@ -225,6 +289,109 @@ void MonthCheckTest::differences()
     QFETCH(QStringList, lines);
     cases().value(QTest::currentDataTag())();
     QCOMPARE(checkLines(), lines);
+}
+
+// Each odd case has a line of its own, with the shift in "Смена". After
+// "Перестроить месяц" the lines the rebuild mends are gone, those that say
+// "Исправьте запись" remain, and a second rebuild changes nothing.
+void MonthCheckTest::oddCases_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    const QString hours = "Часы в табеле не равны журналу";
+    const QString shift = "Неверная смена. Исправьте запись";
+    const QString gone = "Работник не найден. Исправьте запись";
+    const QString night = "Не указано, ночная ли работа. Исправьте запись";
+    QTest::newRow("shift 5 with its row")
+        << QStringList{"Иванов И.И.|05.11|5|" + hours + "|8|", "Иванов И.И.|05.11|5|" + shift + "||8 ч не в табеле"}
+        << QStringList{"Иванов И.И.|05.11|5|" + shift + "||8 ч не в табеле"};
+    QTest::newRow("no shift")
+        << QStringList{"Иванов И.И.|05.11|1|" + hours + "|8|", "Иванов И.И.|05.11|нет|" + shift + "||8 ч не в табеле"}
+        << QStringList{"Иванов И.И.|05.11|нет|" + shift + "||8 ч не в табеле"};
+    QTest::newRow("no night flag")
+        << QStringList{"Иванов И.И.|05.11|Хоз. работы|" + hours + "||4",
+                       "Иванов И.И.|05.11|Хоз. работы|" + night + "||4 ч учтены как дневные"}
+        << QStringList{"Иванов И.И.|05.11|Хоз. работы|" + night + "||4 ч учтены как дневные"};
+    QTest::newRow("cell past the month's end")
+        << QStringList{"Иванов И.И.||1|Часы после конца месяца|31-е: 8|такого дня нет",
+                       "Петров П.П.||Ср. сдельная, ночь|Часы после конца месяца|31-е: 2|такого дня нет"}
+        << QStringList{};
+    QTest::newRow("worker gone")
+        << QStringList{"№ 999|05.11|1|" + hours + "|8|", "№ 999|05.11|Хоз. работы|" + gone + "||4 ч не в табеле",
+                       "№ 999|05.11|1|" + gone + "||8 ч не в табеле"}
+        << QStringList{"№ 999|05.11|Хоз. работы|" + gone + "||4 ч не в табеле",
+                       "№ 999|05.11|1|" + gone + "||8 ч не в табеле"};
+    QTest::newRow("row without a worker")
+        << QStringList{"(не указан)||1|" + hours + "|8|нет работника"} << QStringList{};
+    QTest::newRow("negative quantity")
+        << QStringList{"Иванов И.И.|05.11|1|Отрицательное количество. Исправьте запись||кол-во -5",
+                       "Петров П.П.|05.11|1|Отрицательный брак. Исправьте запись||брак -2"}
+        << QStringList{"Иванов И.И.|05.11|1|Отрицательное количество. Исправьте запись||кол-во -5",
+                       "Петров П.П.|05.11|1|Отрицательный брак. Исправьте запись||брак -2"};
+    QTest::newRow("maintenance of another kind")
+        << QStringList{"Иванов И.И.|05.11|Сборка|" + hours + "||4"} << QStringList{};
+    QTest::newRow("maintenance without a kind")
+        << QStringList{"Иванов И.И.|05.11|вид не указан|Вид работ не указан. Исправьте запись||4 ч не в табеле"}
+        << QStringList{"Иванов И.И.|05.11|вид не указан|Вид работ не указан. Исправьте запись||4 ч не в табеле"};
+}
+
+void MonthCheckTest::oddCases()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    oddPlantings().value(QTest::currentDataTag())();
+    QCOMPARE(checkLines(kNov), before);
+    rebuildNov();
+    QCOMPARE(checkLines(kNov), after);
+    for (const QString &line : after)
+        QVERIFY2(line.contains("Исправьте запись"), qPrintable(line));
+    const QStringList rows = tabelDump();
+    rebuildNov();
+    QCOMPARE(tabelDump(), rows);
+    // What the rebuild left: no row it cannot own, nothing past the 30th.
+    QCOMPARE(TestDb::scalar("select count(*) from accounts_dep.h_tabel where month=11 and (w_id is null or "
+                            "w_id not in (select id from accounts_dep.person) or smena is null or smena>4 or "
+                            "d31 is not null)")
+                 .toInt(),
+             0);
+}
+
+// In a closed month the prices are held to the base price stored with each
+// entry when its price was set (where there is one), not to today's norms.
+void MonthCheckTest::closedMonthHoldsPricesToTheStoredBase()
+{
+    const auto stored = [](int id, double base, int dayOff) {
+        TestDb::exec("update accounts_dep.smena set base_cena=:b::double precision, i_holiday=:h::integer "
+                     "where id=:id::integer",
+                     {{"b", base}, {"h", dayOff}, {"id", id}});
+    };
+    stored(entry(Ivanov, Assembly, kTue, 1, 8), 12.5, 0);                          // paid by the base of then
+    stored(entry(Ivanov, Assembly, kSat, 3, 8, "no", 0, 10, 0, 30), 12.5, 1);       // 12.5 x 2 x 1.2
+    stored(entry(Petrov, Assembly, kTue, 1, 8, "no", 0, 10, 0, 13), 12.5, 0);       // off its own base
+    entry(Petrov, Cutting, kTue, 2, 0, "no", 0, 10, 0, 10);                         // no base: today's norm
+    rebuild();
+    // The norms have risen since.
+    TestDb::exec("update accounts_dep.norm set price=price+1 where o_id in (301, 303)");
+    const QString price = "Цена не по нормативу";
+    QCOMPARE(checkLines(), QStringList({"Иванов И.И.|05.03|1|" + price + "||цена 12.5, по нормативу 13.5",
+                                        "Иванов И.И.|09.03|3|" + price + "||цена 30, по нормативу 32.4",
+                                        "Петров П.П.|05.03|1|" + price + "||цена 13, по нормативу 13.5",
+                                        "Петров П.П.|05.03|2|" + price + "||цена 10, по нормативу 11"}));
+    QString label;
+    m_act = [&](QDialog *d) {
+        if (d == MonthCheckForm)
+            label = MonthCheckForm->Label1->text();
+    };
+    MonthCheckForm->OpenFor(kMarch);
+    QVERIFY2(label.contains("сегодняшними нормативами"), qPrintable(label));
+
+    ClosedMonth::Close(DataModule6->ADO_DB, kMarch, "test");
+    QCOMPARE(checkLines(), QStringList({"Петров П.П.|05.03|1|" + price + "||цена 13, по нормативу записи 12.5",
+                                        "Петров П.П.|05.03|2|" + price + "||цена 10, по нормативу 11"}));
+    MonthCheckForm->OpenFor(kMarch);
+    QVERIFY2(label.startsWith("Март 2024. Месяц закрыт: цены сверяются с нормативом, записанным в позиции"),
+             qPrintable(label));
+    QVERIFY(Msg::shown().isEmpty());
 }
 
 // The button in "Табель по сменам" and in the piecework window's modes opens

@@ -32,6 +32,7 @@ private slots:
     void hourlySumsTheDaysEntries();
     void hourlyOfAMonthWithoutEntries();
     void hourlyFailingHalfWayChangesNothing();
+    void upkeepAndRebuildPlaceOddEntriesAlike();
     void entrySavedWhileTheRebuildWaits();
     void newRowSavedDuringTheRebuild();
     void entrySavedWhileTheRebuildHoldsTheMonth();
@@ -312,6 +313,48 @@ void MonthRebuildTest::hourlyFailingHalfWayChangesNothing()
     const QStringList before = tabelDump();
     QVERIFY_THROWS_EXCEPTION(DbError, MonthRebuild::RebuildHourly(DataModule6->ADO_DB, kMarch));
     QCOMPARE(tabelDump(), before);
+}
+
+// Entries the rebuild cannot place (a shift outside 1..4, a worker who is
+// no longer in the workers list) get no row from either the per-entry upkeep
+// or the rebuild, and their old rows go; a maintenance entry without a
+// night flag counts as day work in both. Days past the month's end are
+// emptied.
+void MonthRebuildTest::upkeepAndRebuildPlaceOddEntriesAlike()
+{
+    const int gone = 999;
+    entry(Ivanov, Assembly, kDay, 5, 8);
+    entry(gone, Assembly, kDay, 1, 6);
+    const int dark = fatigue(Ivanov, Maintenance, kDay, 4, 150);
+    TestDb::exec("update accounts_dep.fatigue set i_night=null where id=:id::integer", {{"id", dark}});
+    fatigue(gone, Maintenance, kDay, 3, 150);
+    entry(Petrov, Assembly, kDay, 1, 7);
+    // Rows older versions wrote for them, and a November-like 31st in April.
+    tabelRow(Ivanov, 5, 3, 2024, {{5, 8}});
+    tabelRow(gone, 1, 3, 2024, {{5, 6}});
+    hourlyRow(gone, Maintenance, 0, 3, 2024, {{5, 3}});
+    tabelRow(Petrov, 1, 4, 2024, {{2, 8}, {31, 8}});
+    entry(Petrov, Assembly, QDate(2024, 4, 2), 1, 8);
+
+    using TimesheetDay::CellRewrite;
+    TimesheetDay::RewriteCells(DataModule6->ADO_DB,
+                               {CellRewrite{TimesheetDay::ShiftRow(Ivanov, 5, 3, 2024), kDay, true},
+                                CellRewrite{TimesheetDay::ShiftRow(gone, 1, 3, 2024), kDay, true},
+                                CellRewrite{TimesheetDay::ShiftRow(Petrov, 1, 3, 2024), kDay, true},
+                                CellRewrite{TimesheetDay::HourlyRow(Ivanov, Maintenance, 0, 3, 2024), kDay, true},
+                                CellRewrite{TimesheetDay::HourlyRow(gone, Maintenance, 0, 3, 2024), kDay, true}});
+    QCOMPARE(cell(Ivanov, 5, kDay), QString("no row"));
+    QCOMPARE(cell(gone, 1, kDay), QString("no row"));
+    QCOMPARE(hourlyCell(gone, Maintenance, 0, kDay), QString("no row"));
+    QCOMPARE(hourlyCell(Ivanov, Maintenance, 0, kDay), QString("4"));
+    QCOMPARE(cell(Petrov, 1, kDay), QString("7"));
+    const QStringList byUpkeep = tabelDump();
+
+    MonthRebuild::RebuildMonth(DataModule6->ADO_DB, kMarch);
+    QCOMPARE(tabelDump(), byUpkeep);
+    MonthRebuild::RebuildMonth(DataModule6->ADO_DB, MonthPeriod(4, 2024));
+    QCOMPARE(cell(Petrov, 1, QDate(2024, 4, 2)), QString("8"));
+    QCOMPARE(TestDb::scalar("select count(*) from accounts_dep.h_tabel where d31 is not null").toInt(), 0);
 }
 
 // The journal saves an entry of a row the month already has and holds that

@@ -1,16 +1,33 @@
 
--- One line per difference of the month (p_month, p_year):
---  - a timesheet cell (shift row or hourly-work row) that is not the sum of
---    that day's entries of its worker and shift (kind and night flag), a day
---    of entries missing from the timesheet, and a row without any entries;
+-- One line per difference of the month (p_month, p_year). The check compares
+-- exactly what the month rebuilds write, so every line "Часы в табеле не
+-- равны журналу" goes away with "Перестроить месяц":
+--  - shift rows: every row of the month whose smena is not 0. The rebuild
+--    writes them from the journal entries of shifts 1..4 whose worker is in
+--    accounts_dep.person, and removes the rest (other shifts, no worker);
+--  - hourly-work rows: smena 0, keyed by kind (i_type) and night flag. The
+--    rebuild writes them from the maintenance entries of a kind whose worker
+--    is in accounts_dep.person; a NULL night flag counts as day work (0);
+--  - a cell past the month's last day (d31 of November) is listed and the
+--    rebuild empties it.
+-- Differences listed:
+--  - a timesheet cell that is not the sum of that day's entries of its
+--    worker and shift (kind and night flag), a day of entries missing from
+--    the timesheet, a row without any entries, a row without a worker;
 --  - a worker with more than 24 hours on one day across all shifts and
 --    hourly work;
 --  - a journal entry with more rejects than pieces, with a zero price, or
 --    with a price more than 0.01 away from its operation's lowest norm price
---    today (x 2 for a day off, x 1.2 in shift 3, x 1.5 in shift 4). A day off
---    is the entry's stored flag where it has one; otherwise a Saturday or
---    Sunday needs the day-off price and a weekday passes with either price
---    (public holidays are days off too).
+--    (x 2 for a day off, x 1.2 in shift 3, x 1.5 in shift 4): today's norms
+--    in an open month; in a closed month the base price stored with the
+--    entry when its price was set, where it has one. A day off is the
+--    entry's stored flag where it has one; otherwise a Saturday or Sunday
+--    needs the day-off price and a weekday passes with either price (public
+--    holidays are days off too);
+--  - entries the rebuild cannot place, each ending "Исправьте запись": a
+--    shift outside 1..4, a worker not in accounts_dep.person, a negative
+--    quantity or rejects, a maintenance entry without a kind or without its
+--    night flag (its hours count as day work meanwhile).
 create or replace function accounts_dep.month_check(p_month integer, p_year integer)
 returns table (w_id integer, fio varchar, data date, smena text, problem text, in_tabel text, in_journal text,
                sort_key integer)
@@ -18,66 +35,80 @@ language sql stable as $$
 with bounds as (
   select make_date(p_year, p_month, 1) as d1,
          (make_date(p_year, p_month, 1) + interval '1 month')::date as d2,
-         extract(day from make_date(p_year, p_month, 1) + interval '1 month' - interval '1 day')::integer as days
+         extract(day from make_date(p_year, p_month, 1) + interval '1 month' - interval '1 day')::integer as days,
+         exists (select 1 from accounts_dep.closed_month c where c.year = p_year and c.month = p_month) as closed
 ),
--- The month's timesheet cells, one per row and day of the month; a key of
--- several rows counts their sum.
+-- The month's timesheet rows: a shift row is keyed by its shift (night 0),
+-- an hourly-work row by its kind and night flag.
 rows_ as (
-  select h.w_id, case when h.smena > 0 then h.smena::integer else h.i_type end as kind,
-         case when h.smena > 0 then 0 else coalesce(h.i_night, 0) end as night,
+  select h.w_id, h.smena is distinct from 0 as shift_row,
+         case when h.smena is distinct from 0 then h.smena::integer else h.i_type end as kind,
+         case when h.smena is distinct from 0 then 0 else coalesce(h.i_night, 0) end as night,
          array[h.d1, h.d2, h.d3, h.d4, h.d5, h.d6, h.d7, h.d8, h.d9, h.d10, h.d11, h.d12, h.d13, h.d14, h.d15,
                h.d16, h.d17, h.d18, h.d19, h.d20, h.d21, h.d22, h.d23, h.d24, h.d25, h.d26, h.d27, h.d28,
                h.d29, h.d30, h.d31] as days
     from accounts_dep.h_tabel h
-   where h.month = p_month and h.year = p_year and h.w_id is not null
-     and (h.smena > 0 or h.i_type in (7777, 7778))
+   where h.month = p_month and h.year = p_year
 ),
+-- Cells of the month's days; a key of several rows counts their sum.
 tab as (
-  select r.w_id, r.kind, r.night, u.d::integer as d, sum(u.v)::integer as h
+  select r.w_id, r.shift_row, r.kind, r.night, u.d::integer as d, sum(u.v)::integer as h
     from rows_ r cross join lateral unnest(r.days) with ordinality as u(v, d), bounds b
-   where u.v is not null and u.d <= b.days
-   group by 1, 2, 3, 4
+   where u.v is not null and u.d <= b.days and r.w_id is not null
+   group by 1, 2, 3, 4, 5
 ),
--- The entries' sums by worker, shift (kind, night flag) and day.
-jour as (
-  select s.w_id, s.smena as kind, 0 as night, extract(day from s.data)::integer as d,
-         coalesce(sum(s.time), 0)::integer as h
-    from accounts_dep.smena s, bounds b
-   where s.data >= b.d1 and s.data < b.d2 and s.smena between 1 and 4 and s.w_id is not null
-   group by 1, 2, 3, 4
-  union all
-  select f.id_p::integer, f.id_o::integer, coalesce(f.i_night, 0), extract(day from f.d_date)::integer,
-         coalesce(sum(f.cnt), 0)::integer
-    from accounts_dep.fatigue f, bounds b
-   where f.d_date >= b.d1 and f.d_date < b.d2 and f.id_o in (7777, 7778) and f.id_p is not null
-   group by 1, 2, 3, 4
-),
-cells as (
-  select coalesce(t.w_id, j.w_id) as w_id, coalesce(t.kind, j.kind) as kind,
-         coalesce(t.night, j.night) as night, coalesce(t.d, j.d) as d, t.h as tab_h, j.h as jour_h
-    from tab t full join jour j on j.w_id = t.w_id and j.kind = t.kind and j.night = t.night and j.d = t.d
-   where t.h is distinct from j.h
-),
--- Rows of the month whose worker has no entries of that shift at all.
-empty_rows as (
-  select distinct r.w_id, r.kind, r.night
-    from rows_ r
-   where not exists (select 1 from jour j where j.w_id = r.w_id and j.kind = r.kind and j.night = r.night)
-     and not exists (select 1 from tab t where t.w_id = r.w_id and t.kind = r.kind and t.night = r.night)
-),
-day_totals as (
-  select j.w_id, j.d, sum(j.h) as h from jour j group by 1, 2 having sum(j.h) > 24
-),
--- The month's entries with their operation's lowest norm price today.
+-- The month's journal entries with the base price they are held against.
 norms as (
   select n.o_id, min(n.price) as base from accounts_dep.norm n group by n.o_id
 ),
 entries as (
-  select s.id, s.w_id, s.data, s.smena, s.kol_vo, s.brak, s.cena, s.i_holiday, n.base
+  select s.id, s.w_id, s.data, s.smena, s.kol_vo, s.brak, s.cena, s.i_holiday, s.time,
+         case when b.closed and s.base_cena is not null then s.base_cena else n.base end as base,
+         b.closed and s.base_cena is not null as stored_base, pw.id is not null as known_worker
     from accounts_dep.smena s
     cross join bounds b
     left join norms n on n.o_id = s.o_id
+    left join accounts_dep.person pw on pw.id = s.w_id
    where s.data >= b.d1 and s.data < b.d2
+),
+-- The entries' sums by worker, shift (kind, night flag) and day, as the
+-- rebuild counts them.
+jour as (
+  select s.w_id, true as shift_row, s.smena as kind, 0 as night, extract(day from s.data)::integer as d,
+         coalesce(sum(s.time), 0)::integer as h
+    from accounts_dep.smena s, bounds b
+   where s.data >= b.d1 and s.data < b.d2 and s.smena between 1 and 4
+     and s.w_id in (select p.id from accounts_dep.person p)
+   group by 1, 2, 3, 4, 5
+  union all
+  select f.id_p::integer, false, f.id_o::integer, coalesce(f.i_night, 0), extract(day from f.d_date)::integer,
+         coalesce(sum(f.cnt), 0)::integer
+    from accounts_dep.fatigue f, bounds b
+   where f.d_date >= b.d1 and f.d_date < b.d2 and f.id_o is not null
+     and f.id_p in (select p.id from accounts_dep.person p)
+   group by 1, 2, 3, 4, 5
+),
+cells as (
+  select coalesce(t.w_id, j.w_id) as w_id, coalesce(t.shift_row, j.shift_row) as shift_row,
+         coalesce(t.kind, j.kind) as kind, coalesce(t.night, j.night) as night, coalesce(t.d, j.d) as d,
+         t.h as tab_h, j.h as jour_h
+    from tab t
+    full join jour j on j.w_id = t.w_id and j.shift_row = t.shift_row and j.kind = t.kind and j.night = t.night
+                    and j.d = t.d
+   where t.h is distinct from j.h
+),
+-- Rows of the month with no hours in the month's days and no entries.
+empty_rows as (
+  select distinct r.w_id, r.shift_row, r.kind, r.night
+    from rows_ r
+   where r.w_id is not null
+     and not exists (select 1 from jour j where j.w_id = r.w_id and j.shift_row = r.shift_row
+                        and j.kind is not distinct from r.kind and j.night = r.night)
+     and not exists (select 1 from tab t where t.w_id = r.w_id and t.shift_row = r.shift_row
+                        and t.kind is not distinct from r.kind and t.night = r.night)
+),
+day_totals as (
+  select j.w_id, j.d, sum(j.h) as h from jour j group by 1, 2 having sum(j.h) > 24
 ),
 priced as (
   select e.*, e.base * case e.smena when 3 then 1.2 when 4 then 1.5 else 1 end as plain_price,
@@ -86,31 +117,47 @@ priced as (
          extract(isodow from e.data) >= 6 as weekend
     from entries e
 ),
+-- The month's maintenance entries the rebuild cannot place as they are.
+odd_hourly as (
+  select case when f.id_p between -2147483648 and 2147483647 then f.id_p::integer end as id_p,
+         f.id_o, f.i_night, f.d_date, f.cnt,
+         exists (select 1 from accounts_dep.person p where p.id = f.id_p) as known_worker
+    from accounts_dep.fatigue f, bounds b
+   where f.d_date >= b.d1 and f.d_date < b.d2
+     and (f.id_o is null or f.i_night is null
+          or not exists (select 1 from accounts_dep.person p where p.id = f.id_p))
+),
 lines as (
-  select c.w_id, make_date(p_year, p_month, c.d) as data, c.kind, c.night,
+  select c.w_id, make_date(p_year, p_month, c.d) as data, c.shift_row, c.kind, c.night,
          'Часы в табеле не равны журналу' as problem, c.tab_h::text as in_tabel, c.jour_h::text as in_journal,
          1 as sort_key
     from cells c
   union all
-  select e.w_id, null::date, e.kind, e.night, 'Часы в табеле не равны журналу', 'пустая строка',
+  select e.w_id, null::date, e.shift_row, e.kind, e.night, 'Часы в табеле не равны журналу', 'пустая строка',
          'нет записей', 1
     from empty_rows e
   union all
-  select d.w_id, make_date(p_year, p_month, d.d), null::integer, null::integer, 'Больше 24 ч за день',
-         (select sum(t.h) from tab t where t.w_id = d.w_id and t.d = d.d)::text, d.h::text, 2
+  -- A row without a worker: the rebuild removes it.
+  select null::integer, null::date, r.shift_row, r.kind, r.night, 'Часы в табеле не равны журналу',
+         coalesce((select sum(u.v) from bounds b, unnest(r.days[1:b.days]) as u(v))::text, 'пустая строка'),
+         'нет работника', 1
+    from rows_ r
+   where r.w_id is null
+  union all
+  -- A day the month does not have (d31 of November): the rebuild empties it.
+  select r.w_id, null::date, r.shift_row, r.kind, r.night, 'Часы после конца месяца',
+         (b.days + u.k) || '-е: ' || u.v, 'такого дня нет', 1
+    from rows_ r cross join bounds b cross join lateral unnest(r.days[b.days + 1:31]) with ordinality as u(v, k)
+   where u.v is not null
+  union all
+  select d.w_id, make_date(p_year, p_month, d.d), null::boolean, null::integer, null::integer,
+         'Больше 24 ч за день', (select sum(t.h) from tab t where t.w_id = d.w_id and t.d = d.d)::text,
+         d.h::text, 2
     from day_totals d
   union all
-  select p.w_id, p.data, p.smena, 0, 'Брак больше количества', null::text,
-         'брак ' || p.brak || ', кол-во ' || p.kol_vo, 3
-    from priced p
-   where p.brak > p.kol_vo
-  union all
-  select p.w_id, p.data, p.smena, 0, 'Нулевая цена', null::text, 'цена 0', 4
-    from priced p
-   where coalesce(p.cena, 0) = 0
-  union all
-  select p.w_id, p.data, p.smena, 0, 'Цена не по нормативу', null::text,
-         'цена ' || round(p.cena::numeric, 4)::float8 || ', по нормативу '
+  select p.w_id, p.data, true, p.smena, 0, 'Цена не по нормативу', null::text,
+         'цена ' || round(p.cena::numeric, 4)::float8
+           || case when p.stored_base then ', по нормативу записи ' else ', по нормативу ' end
            || round((case when p.day_off or (p.day_off is null and p.weekend) then p.day_off_price
                           else p.plain_price end)::numeric, 4)::float8,
          5
@@ -120,14 +167,50 @@ lines as (
               when not p.day_off then abs(p.cena - p.plain_price) > 0.01
               when p.weekend then abs(p.cena - p.day_off_price) > 0.01
               else abs(p.cena - p.plain_price) > 0.01 and abs(p.cena - p.day_off_price) > 0.01 end
+  union all
+  -- A journal entry's own faults, one line each; those the rebuild cannot
+  -- place or pay say "Исправьте запись".
+  select p.w_id, p.data, true, p.smena, 0, x.problem, null::text, x.detail, x.sort_key
+    from priced p
+    cross join lateral (values
+      (p.brak > p.kol_vo and p.kol_vo >= 0 and p.brak >= 0, 'Брак больше количества',
+       'брак ' || p.brak || ', кол-во ' || p.kol_vo, 3),
+      (coalesce(p.cena, 0) = 0, 'Нулевая цена', 'цена 0', 4),
+      (p.smena is null or p.smena not between 1 and 4, 'Неверная смена. Исправьте запись',
+       coalesce(p.time, 0) || ' ч не в табеле', 6),
+      (not p.known_worker, 'Работник не найден. Исправьте запись', coalesce(p.time, 0) || ' ч не в табеле', 6),
+      (p.kol_vo < 0, 'Отрицательное количество. Исправьте запись', 'кол-во ' || p.kol_vo, 6),
+      (p.brak < 0, 'Отрицательный брак. Исправьте запись', 'брак ' || p.brak, 6)) as x(hit, problem, detail, sort_key)
+   where (p.brak > p.kol_vo or coalesce(p.cena, 0) = 0 or p.smena is null or p.smena not between 1 and 4
+          or not p.known_worker or p.kol_vo < 0 or p.brak < 0)
+     and x.hit
+  union all
+  select o.id_p, o.d_date, false, o.id_o::integer, coalesce(o.i_night, 0),
+         'Работник не найден. Исправьте запись', null::text, coalesce(o.cnt, 0) || ' ч не в табеле', 6
+    from odd_hourly o
+   where not o.known_worker
+  union all
+  select o.id_p, o.d_date, false, null::integer, coalesce(o.i_night, 0),
+         'Вид работ не указан. Исправьте запись', null::text, coalesce(o.cnt, 0) || ' ч не в табеле', 6
+    from odd_hourly o
+   where o.id_o is null
+  union all
+  select o.id_p, o.d_date, false, o.id_o::integer, 0,
+         'Не указано, ночная ли работа. Исправьте запись', null::text,
+         coalesce(o.cnt, 0) || ' ч учтены как дневные', 6
+    from odd_hourly o
+   where o.i_night is null and o.id_o is not null and o.known_worker
 )
-select l.w_id, pr.fio, l.data,
-       case when l.kind is null then null
-            when l.kind between 1 and 4 then l.kind::text
-            else coalesce(trim(v.vid), l.kind::text) || case when l.night = 1 then ', ночь' else '' end end,
+select l.w_id,
+       coalesce(pr.fio, case when l.w_id is null then '(не указан)' else '№ ' || l.w_id end)::varchar,
+       l.data,
+       case when l.shift_row is null then null
+            when l.shift_row then coalesce(l.kind::text, 'нет')
+            else coalesce(trim(v.vid), l.kind::text, 'вид не указан')
+                 || case when l.night = 1 then ', ночь' else '' end end,
        l.problem, l.in_tabel, l.in_journal, l.sort_key
   from lines l
   left join accounts_dep.person pr on pr.id = l.w_id
-  left join accounts_dep.vid_oper v on v.id = l.kind and l.kind not between 1 and 4
- order by pr.fio, l.w_id, l.data nulls first, l.sort_key, l.kind, l.night
+  left join accounts_dep.vid_oper v on v.id = l.kind and not l.shift_row
+ order by pr.fio, l.w_id, l.data nulls first, l.sort_key, l.problem, l.shift_row, l.kind, l.night
 $$;

@@ -2,6 +2,7 @@
 #include "data/Unit6.h"
 #include "export/SheetWriter.h"
 #include "export/XlsExport.h"
+#include "timesheets/ClosedMonth.h"
 #include "timesheets/MonthRebuild.h"
 #include "ui/Msg.h"
 #include "ui/Text.h"
@@ -117,9 +118,16 @@ void TMonthCheckForm::OpenFor(const MonthPeriod &month)
 {
     m_month = month;
     Button2->setText(QStringLiteral("Excel"));
-    Label1->setText(monthText(month)
-                    + QStringLiteral(". Цены сверяются с сегодняшними нормативами: наименьшая цена нормы "
-                                     "операции, в выходной ×2, в 3-й смене ×1,2, в переработке ×1,5."));
+    // A closed month is held to the prices it was paid by.
+    const QString basis = ClosedMonth::IsClosed(DataModule6->ADO_DB, month)
+        ? QStringLiteral(" Месяц закрыт: цены сверяются с нормативом, записанным в позиции при назначении "
+                         "цены (где его нет, с сегодняшним): ")
+        : QStringLiteral(" Цены сверяются с сегодняшними нормативами: ");
+    Label1->setText(monthText(month) + QLatin1Char('.') + basis
+                    + QStringLiteral("наименьшая цена нормы операции, в выходной ×2, в 3-й смене ×1,2, в "
+                                     "переработке ×1,5. Строки «Часы в табеле не равны журналу» и «Часы после "
+                                     "конца месяца» исправляет «Перестроить месяц»; строки с «Исправьте запись» "
+                                     "— только правка самой записи."));
     Check();
     Modal::exec(this);
     Differences.close();

@@ -135,18 +135,24 @@ void RebuildShifts(Connection &conn, const MonthPeriod &month, const Progress &p
 {
     static const RowKind shifts{
         2,
-        QStringLiteral("select w_id, smena from accounts_dep.smena where data>=:d1::date and data<:d2::date "
-                       "and smena>0 and w_id is not null "
+        // Keys of rows the rebuild writes (shifts 1..4 of known workers), and
+        // every shift row the month has.
+        QStringLiteral("select w_id, smena from accounts_dep.smena s where data>=:d1::date and data<:d2::date "
+                       "and smena between 1 and 4 and exists (select 1 from accounts_dep.person p where "
+                       "p.id=s.w_id) "
                        "union select w_id, smena from accounts_dep.h_tabel where smena>0 and month=:m::integer "
                        "and year=:y::integer and w_id is not null order by 1, 2"),
         [](const QVector<int> &k, const MonthPeriod &m) {
             return TimesheetDay::ShiftRow(k[0], k[1], m.month, m.year);
         },
-        // The month's shift rows of the locked keys (and any row without a worker).
-        QStringLiteral("smena>0 and month=:m::integer and year=:y::integer and (w_id is null or (w_id, smena) "
-                       "in (%1))"),
-        QStringLiteral("with t as (select smena, w_id, coalesce(sum(time),0) as tim from accounts_dep.smena where "
-                       "data=:day::date and smena>0 group by smena, w_id), "),
+        // The month's shift rows (smena other than 0) of the locked keys, and
+        // any row that no entry can own: without a worker or with a shift
+        // outside 1..4 (the per-entry upkeep never writes those).
+        QStringLiteral("smena is distinct from 0 and month=:m::integer and year=:y::integer and (w_id is null or "
+                       "smena is null or smena not between 1 and 4 or (w_id, smena) in (%1))"),
+        QStringLiteral("with t as (select smena, w_id, coalesce(sum(time),0) as tim from accounts_dep.smena s "
+                       "where data=:day::date and smena between 1 and 4 and exists (select 1 from "
+                       "accounts_dep.person p where p.id=s.w_id) group by smena, w_id), "),
         QStringLiteral("h.w_id=t.w_id and h.smena=t.smena and h.smena>0 and h.month=:m::integer and "
                        "h.year=:y::integer"),
         QStringLiteral("(t.w_id, t.smena)"),
@@ -160,9 +166,12 @@ void RebuildHourly(Connection &conn, const MonthPeriod &month, const Progress &p
     // New rows' smena takes the table's default, 0: the mark of hourly work.
     static const RowKind hourly{
         3,
-        QStringLiteral("select id_p::integer, id_o::integer, i_night from accounts_dep.fatigue where "
-                       "d_date>=:d1::date and d_date<:d2::date and id_p is not null and id_o is not null and "
-                       "i_night is not null "
+        // Keys of rows the rebuild writes (entries of a kind by known
+        // workers; no night flag counts as day work), and every hourly-work
+        // row the month has.
+        QStringLiteral("select id_p::integer, id_o::integer, coalesce(i_night,0) from accounts_dep.fatigue f where "
+                       "d_date>=:d1::date and d_date<:d2::date and id_o is not null and exists (select 1 from "
+                       "accounts_dep.person p where p.id=f.id_p) "
                        "union select w_id, i_type, i_night from accounts_dep.h_tabel where smena=0 and "
                        "month=:m::integer and year=:y::integer and w_id is not null and i_type is not null and "
                        "i_night is not null order by 1, 2, 3"),
@@ -171,9 +180,10 @@ void RebuildHourly(Connection &conn, const MonthPeriod &month, const Progress &p
         },
         QStringLiteral("smena=0 and month=:m::integer and year=:y::integer and (w_id is null or i_type is null "
                        "or i_night is null or (w_id, i_type, i_night) in (%1))"),
-        QStringLiteral("with t as (select f.id_p::integer as w_id, f.id_o::integer as i_type, f.i_night, "
-                       "coalesce(sum(f.cnt),0) as tim from accounts_dep.fatigue f where f.d_date=:day::date "
-                       "group by f.id_p, f.id_o, f.i_night), "),
+        QStringLiteral("with t as (select f.id_p::integer as w_id, f.id_o::integer as i_type, "
+                       "coalesce(f.i_night,0) as i_night, coalesce(sum(f.cnt),0) as tim from accounts_dep.fatigue f "
+                       "where f.d_date=:day::date and f.id_o is not null and exists (select 1 from "
+                       "accounts_dep.person p where p.id=f.id_p) group by 1, 2, 3), "),
         QStringLiteral("h.w_id=t.w_id and h.i_type=t.i_type and h.i_night=t.i_night and h.smena=0 and "
                        "h.month=:m::integer and h.year=:y::integer"),
         QStringLiteral("(t.w_id, t.i_type, t.i_night)"),

@@ -7,9 +7,17 @@ class Connection;
 
 // Month rebuilds of the timesheet table accounts_dep.h_tabel from their
 // sources, beside the per-entry upkeep of TimesheetDay:
-//  - the shift rows (smena > 0) from the journal accounts_dep.smena,
+//  - the shift rows (smena other than 0) from the journal accounts_dep.smena,
 //  - the hourly-work rows (smena 0, i_type = kind, i_night) from the
 //    maintenance-work entries accounts_dep.fatigue.
+//
+// They write what the month check (accounts_dep.month_check) compares, no
+// more: rows only for entries of a worker in accounts_dep.person, shift rows
+// only for shifts 1..4, hourly-work rows only for entries with a kind, a
+// NULL night flag counting as day work (0). Rows of the month that no entry
+// owns (another shift, no worker, no entries) are removed, and the days past
+// the month's end stay empty. Entries the rebuild cannot place are listed by
+// the check for correction by hand.
 //
 // Each rebuild is one transaction: the month's rows are removed and then
 // filled day by day by the rule TimesheetDay keeps too (day i gets, per row,
@@ -34,14 +42,14 @@ namespace MonthRebuild {
 // Called after each day of the month: (day, days in the month).
 using Progress = std::function<void(int day, int days)>;
 
-// The shift rows of the month from the journal: one row per worker and shift
-// with entries in the month, day i = sum of `time` of that day's entries;
-// rows with smena 0 stay as they are. Throws DbError (nothing changed).
+// The shift rows of the month from the journal: one row per known worker and
+// shift 1..4 with entries in the month, day i = sum of `time` of that day's
+// entries; rows with smena 0 stay as they are. Throws DbError (nothing changed).
 void RebuildShifts(Connection &conn, const MonthPeriod &month, const Progress &progress = {});
 
 // The hourly-work rows of the month from the maintenance-work entries: one
-// row per worker, kind (id_o -> i_type) and night flag with entries in the
-// month, day i = sum of `cnt` of that day's entries; shift rows stay as they
+// row per known worker, kind (id_o -> i_type) and night flag (NULL -> 0) with
+// entries in the month, day i = sum of `cnt` of that day's entries; shift rows stay as they
 // are. Throws DbError (nothing changed).
 void RebuildHourly(Connection &conn, const MonthPeriod &month, const Progress &progress = {});
 

@@ -143,13 +143,18 @@ void LockHourlyRow(Connection &conn, int worker, int type, int night, int month,
 
 namespace {
 
+// A row has entries only where the month rebuild writes one: a worker of
+// accounts_dep.person, a shift 1..4, and for hourly work a kind with its
+// night flag (a NULL flag counts as day work).
 const QString kShiftDay = QStringLiteral(
     "select count(*) as n, coalesce(sum(time),0) as tim from accounts_dep.smena where w_id=:w::integer and "
-    "smena=:s::integer and data=:d::date");
+    "smena=:s::integer and data=:d::date and smena between 1 and 4 and exists (select 1 from "
+    "accounts_dep.person p where p.id=:w::integer)");
 
 const QString kHourlyDay = QStringLiteral(
     "select count(*) as n, coalesce(sum(f.cnt),0) as tim from accounts_dep.fatigue f where f.id_p=:w::integer and "
-    "f.id_o=:o::integer and f.i_night=:n::integer and f.d_date=:d::date");
+    "f.id_o=:o::integer and coalesce(f.i_night,0)=:n::integer and f.d_date=:d::date and exists (select 1 from "
+    "accounts_dep.person p where p.id=:w::integer)");
 
 SqlParams shiftDayParams(int worker, int shift, const QDate &day)
 {
@@ -180,8 +185,10 @@ int RecomputeShiftDay(Connection &conn, int worker, int shift, const QDate &day,
                     QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, %1) "
                                    "values(:s::integer, :w::integer, :m::integer, :y::integer, :h::integer)"),
                     QStringLiteral("exists (select 1 from accounts_dep.smena e where e.w_id=:w::integer and "
-                                   "e.smena=:s::integer and e.data>=make_date(:y::integer, :m::integer, 1) and "
-                                   "e.data<make_date(:y::integer, :m::integer, 1) + interval '1 month')")};
+                                   "e.smena=:s::integer and e.smena between 1 and 4 and "
+                                   "e.data>=make_date(:y::integer, :m::integer, 1) and "
+                                   "e.data<make_date(:y::integer, :m::integer, 1) + interval '1 month' and "
+                                   "exists (select 1 from accounts_dep.person p where p.id=:w::integer))")};
     Transaction tr(conn);
     LockShiftRow(conn, worker, shift, day.month(), day.year());
     const std::optional<int> hours = dayHours(conn, kShiftDay, shiftDayParams(worker, shift, day));
@@ -211,9 +218,10 @@ int RecomputeHourlyDay(Connection &conn, int worker, int type, int night, const 
                                    "values(:o::integer, :w::integer, :m::integer, :y::integer, :h::integer, "
                                    ":n::integer)"),
                     QStringLiteral("exists (select 1 from accounts_dep.fatigue f where f.id_p=:w::integer and "
-                                   "f.id_o=:o::integer and f.i_night=:n::integer and "
+                                   "f.id_o=:o::integer and coalesce(f.i_night,0)=:n::integer and "
                                    "f.d_date>=make_date(:y::integer, :m::integer, 1) and "
-                                   "f.d_date<make_date(:y::integer, :m::integer, 1) + interval '1 month')")};
+                                   "f.d_date<make_date(:y::integer, :m::integer, 1) + interval '1 month' and "
+                                   "exists (select 1 from accounts_dep.person p where p.id=:w::integer))")};
     Transaction tr(conn);
     LockHourlyRow(conn, worker, type, night, day.month(), day.year());
     const std::optional<int> hours = dayHours(conn, kHourlyDay, hourlyDayParams(worker, type, night, day));

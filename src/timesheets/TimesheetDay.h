@@ -64,6 +64,9 @@ void LockHourlyRow(Connection &conn, int worker, int type, int night, int month,
 // exactly when the worker has at least one entry of that shift (or kind and
 // night flag) in the month; a day cell holds the sum of that day's hours when
 // the day has entries (0 when they sum to 0) and is empty (NULL) otherwise.
+// Entries count only where the month rebuild places them: a worker of
+// accounts_dep.person, a shift 1..4; a maintenance entry without a night flag
+// counts as day work (night 0).
 
 // Hours of the worker's journal entries of that shift and day (0 when none).
 int JournalHours(Connection &conn, int worker, int shift, const QDate &day);
