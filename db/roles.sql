@@ -135,6 +135,9 @@ grant select on accounts_dep.izdel to tabel_client;
 grant usage on all sequences in schema accounts_dep to tabel_client;
 -- The program's functions; the internal pieces are taken back right below.
 grant execute on all functions in schema accounts_dep to tabel_client;
+-- Pay, read by every timesheet, statement and report (named as well, so that a
+-- narrower list above never takes it away).
+grant execute on function accounts_dep.pay_lines(date, date), accounts_dep.month_pay(date, date) to tabel_client;
 -- Internal pieces, executable by no client role: the trigger functions (a
 -- trigger on a table of the client's own could otherwise run them), the
 -- history's writer and the helpers only the owner's functions call.

@@ -12,10 +12,3 @@ do $$ begin
   raise notice 'role tabel_client does not exist yet: nothing granted. Run db/create_roles.sql as a superuser, then db/roles.sql';
 end $$;
 \endif
-
--- Pay, read by every timesheet, statement and report. db/roles.sql grants it
--- with the schema's functions today; said here by name as well, so that a
--- narrower list there does not take it away.
-\if :tabel_roles_exist
-grant execute on function accounts_dep.pay_lines(date, date), accounts_dep.month_pay(date, date) to tabel_client;
-\endif
