@@ -161,7 +161,7 @@ void PayStatementsTest::statementsInPdf()
     PayStatements->SelectPeriod(2, 2026);
     PayStatements->Button2->click();
     QVERIFY(Msg::shown().isEmpty());
-    QVERIFY(proposed.endsWith("Расчетные листки за Февраль 2026.pdf"));
+    QVERIFY(proposed.endsWith("Расчетные листки за февраль 2026.pdf"));
     // One statement per worker, each on its own page, in the list's order.
     QCOMPARE(PdfText::pages(pdf), 3);
 
