@@ -361,7 +361,7 @@ void NormsTest::editorKeyErrorsAreShown()
     QTemporaryDir dir;
     QFile sql(dir.filePath("limit.sql"));
     QVERIFY(sql.open(QIODevice::WriteOnly));
-    sql.write("alter table accounts_dep.norm add constraint norm_test_limit check (price < 100);\n");
+    sql.write("alter table accounts_dep.norm add constraint norm_test_limit check (o_id <> 301 or price < 100);\n");
     sql.close();
     TestDb::loadScript(sql.fileName());
     bool openAfterError = false, closed = false;
@@ -371,6 +371,8 @@ void NormsTest::editorKeyErrorsAreShown()
         QTest::keyClicks(ed, "500");
         QTest::keyClick(ed, Qt::Key_Return);
         openAfterError = Form22->isVisible();
+        // The closed editor goes away before the next one opens.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ed = openEditor(Form22->norm->index(0, NormTable::ColPrice));
         QVERIFY(ed);
         QTest::keyClicks(ed, "50");

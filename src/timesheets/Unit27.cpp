@@ -288,8 +288,7 @@ void TForm27::FormActivate()
     if (DBGrid->dataset() != Current)
         DBGrid->setDataset(Current);
     // Another client may have closed or reopened the month meanwhile.
-    if (isVisible())
-        ShowMonthState();
+    ShowMonthState();
 }
 
 int TForm27::SelectedMonth() const
@@ -393,7 +392,7 @@ void TForm27::Button9Click()
     // The caption says what the user means to do; the server says what the
     // month is now. When another user has done it meanwhile, nothing is
     // asked and nothing done.
-    const bool wantsToOpen = Button9->text() == QLatin1String("Открыть месяц");
+    const bool wantsToOpen = Button9->text() == QStringLiteral("Открыть месяц");
     const bool closed = ClosedMonth::IsClosed(db, p);
     if (closed != wantsToOpen) {
         ShowMonthState();

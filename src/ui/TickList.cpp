@@ -8,6 +8,8 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 
 const char *const kTickList = "tabelTickList";
@@ -60,10 +62,10 @@ public:
         const Qt::ItemFlags f = m_index.flags();
         s.disabled = !(f & Qt::ItemIsEnabled) || !m_list->isEnabled();
         s.focusable = true;
-        s.selectable = f & Qt::ItemIsSelectable;
+        s.selectable = f.testFlag(Qt::ItemIsSelectable);
         s.selected = m_list->selectionModel() && m_list->selectionModel()->isSelected(m_index);
         s.focused = m_list->hasFocus() && m_list->currentIndex() == m_index;
-        s.checkable = f & Qt::ItemIsUserCheckable;
+        s.checkable = f.testFlag(Qt::ItemIsUserCheckable);
         s.checked = m_index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         s.invisible = !m_list->isVisible() || !m_list->viewport()->rect().intersects(m_list->visualRect(m_index));
         return s;
