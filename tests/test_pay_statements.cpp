@@ -267,7 +267,7 @@ void PayStatementsTest::openingTakesTheCurrentMonth()
             names = listed();
             PayStatements->Button1->click(); // "Просмотр"
         } else if (d->objectName() == "ReportPreview") {
-            preview = d->windowTitle() == PayStatements->windowTitle() + " за " + PayStatements->ComboBox1->currentText()
+            preview = d->windowTitle() == PayStatements->windowTitle() + " за " + PayStatements->ComboBox1->currentText().toLower()
                                               + " " + QString::number(today.year());
         }
         return 0;
