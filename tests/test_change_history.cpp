@@ -16,6 +16,7 @@
 #include "ui/Msg.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QDateEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -81,6 +82,8 @@ private slots:
     void otherProgramsAreRecordedToo();
     void deletedEntriesOfTheDay();
     void historyWindow();
+    void everyChangedColumnIsListed();
+    void historyNamesItsEntry();
     void historyOnlyGrows_data();
     void historyOnlyGrows();
     void sessionIdentity();
@@ -250,6 +253,70 @@ void ChangeHistoryTest::historyWindow()
 
 // Nobody changes or removes history rows, nor writes them by hand: neither
 // the program's login sys, nor a role set up by db/roles.sql.
+// A change that clears the document links and the bonus (as "Изменить"
+// does) lists each of them; a maintenance entry's accounting month shows
+// when it changes without the date.
+void ChangeHistoryTest::everyChangedColumnIsListed()
+{
+    const int id = entry(Ivanov, Assembly, kDay, 1, 6);
+    TestDb::exec("update accounts_dep.smena set prize=5, id_doc=5001, id_doc_item=7, f_gds_qty_use=2.5, "
+                 "id_gds_use=9, id_cons_use=11 where id=:id::integer",
+                 {{"id", id}});
+    TestDb::exec("update accounts_dep.smena set kol_vo=12, prize=0, id_doc=0, id_doc_item=0, f_gds_qty_use=0, "
+                 "id_gds_use=0, id_cons_use=0 where id=:id::integer",
+                 {{"id", id}});
+    const auto lines = ChangeHistory::Read(db(), ChangeHistory::Source::Journal, id);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.first().changes,
+             QString("Кол-во: 10 → 12; Премия (%): 5 → 0; Документ: 5001 → 0; Строка документа: 7 → 0; "
+                     "Расход изделий: 9 → 0; Кол-во расхода изделий: 2,5 → 0; Расход материалов: 11 → 0"));
+
+    const int m = TestDb::scalar("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, "
+                                 "i_smena, cnt, price, i_holiday, i_night) values (500, 7777, 101, '2024-03-05', 3, "
+                                 "2024, 1, 3, 150, 0, 0) returning id")
+                      .toInt();
+    // Another program moves the date with its month, then the month alone.
+    psql({"-c", QString("update accounts_dep.fatigue set d_date='2024-04-01', i_mnth=4 where id=%1").arg(m)});
+    psql({"-c", QString("update accounts_dep.fatigue set i_mnth=5 where id=%1").arg(m)});
+    const auto mLines = ChangeHistory::Read(db(), ChangeHistory::Source::Maintenance, m);
+    QCOMPARE(actionsAndChanges(mLines).mid(0, 2),
+             QStringList({"Изменение | Месяц учета: 4 → 5", "Изменение | Дата: 05.03.2024 → 01.04.2024"}));
+}
+
+// The window's heading names the entry it shows: worker, date, shift,
+// product (nomenclature) and operation (work), also for a deleted entry
+// chosen in "Запись".
+void ChangeHistoryTest::historyNamesItsEntry()
+{
+    const int kept = entry(Ivanov, Assembly, kDay, 4, 6);
+    const int gone = entry(Petrov, Cutting, kDay, 1, 5);
+    QVERIFY(JournalOps::RemoveEntry(db(), gone));
+    const int m = TestDb::scalar("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, "
+                                 "i_smena, cnt, price, i_holiday, i_night) values (500, 7777, 102, '2024-03-05', 3, "
+                                 "2024, 2, 3, 150, 0, 0) returning id")
+                      .toInt();
+    QStringList seen;
+    Modal::setHandler([&](QDialog *d) {
+        if (d != EntryHistory)
+            return 0;
+        seen << EntryHistory->Label2->text() << EntryHistory->Grid->accessibleDescription();
+        if (EntryHistory->CBox1->count() > 1) {
+            seen << EntryHistory->CBox1->itemText(0);
+            EntryHistory->CBox1->setCurrentIndex(1);
+            seen << EntryHistory->Label2->text();
+        }
+        return 0;
+    });
+    EntryHistory->OpenFor(ChangeHistory::Source::Journal, kept, kDay);
+    const QString keptText = "Иванов И.И., 05.03.2024, переработка, СТ-1, Сборка";
+    QCOMPARE(seen, QStringList({keptText, keptText, keptText, "Петров П.П., 05.03.2024, смена 1, ШК-7, Резка"}));
+
+    seen.clear();
+    EntryHistory->OpenFor(ChangeHistory::Source::Maintenance, m, kDay);
+    QCOMPARE(seen.value(0), QString("Петров П.П., 05.03.2024, смена 2, Стулья, Хоз. работы"));
+    QCOMPARE(ChangeHistory::Describe(db(), ChangeHistory::Source::Journal, 999999), QString("Запись №999999"));
+}
+
 void ChangeHistoryTest::historyOnlyGrows_data()
 {
     QTest::addColumn<bool>("limitedRole");

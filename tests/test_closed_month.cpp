@@ -365,9 +365,9 @@ void ClosedMonthTest::generalTimesheetClosesAndReopens()
     QStringList questions;
     for (const Msg::Shown &s : Msg::shown())
         questions << s.text;
-    QCOMPARE(questions, QStringList({"Закрыть Март 2024? Записи за этот месяц нельзя будет изменить.",
-                                     "Закрыть Март 2024? Записи за этот месяц нельзя будет изменить.",
-                                     "Открыть Март 2024? Записи за этот месяц снова можно будет изменить."}));
+    QCOMPARE(questions, QStringList({"Закрыть март 2024? Записи за этот месяц нельзя будет изменить.",
+                                     "Закрыть март 2024? Записи за этот месяц нельзя будет изменить.",
+                                     "Открыть март 2024? Записи за этот месяц снова можно будет изменить."}));
 }
 
 void ClosedMonthTest::closingOnlyWithFullRightsInGeneralTimesheet()

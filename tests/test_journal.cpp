@@ -3,7 +3,9 @@
 #include "app/AppControl.h"
 #include "app/Unit23.h"
 #include "data/Unit6.h"
+#include "journal/EntryHistory.h"
 #include "journal/Unit1.h"
+#include "journal/Unit11.h"
 #include "reports/Unit18.h"
 #include "support/JournalWindow.h"
 #include "support/TestDb.h"
@@ -17,6 +19,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -129,6 +132,7 @@ private slots:
     void activationDayOffRule_data();
     void activationDayOffRule();
     void activationBringsBackToday();
+    void dateKeptAfterWindowsThatOnlyShow();
     void shiftSwitchReloadsNothing();
     void refreshReloads();
     void okColourRule_data();
@@ -149,6 +153,8 @@ void JournalTest::initTestCase()
     TestDb::fresh();
     NewJournalWindow(true);
     new TForm18();
+    new TForm11();
+    new EntryHistoryWindow();
 }
 
 void JournalTest::init()
@@ -174,6 +180,8 @@ void JournalTest::cleanup()
     Modal::setHandler({});
     Form1->hide();
     Form18->hide();
+    Form11->hide();
+    EntryHistory->hide();
     // The next showing is a fresh activation, which tests wait for.
     QApplication::setActiveWindow(nullptr);
 }
@@ -392,16 +400,58 @@ void JournalTest::activationBringsBackToday()
     QCOMPARE(Form1->DateT->date(), kSaturday);
     QCOMPARE(DataModule6->Smena1.recordCount(), 2);
 
-    // Another window of the program shown over the journal closes.
-    Form18->show();
-    QApplication::setActiveWindow(Form18);
-    Form18->hide();
+    // The entry editor, shown over the journal, closes.
+    Form11->show();
+    QApplication::setActiveWindow(Form11);
+    Form11->hide();
     QApplication::setActiveWindow(Form1);
     QCOMPARE(Form1->DateT->date(), kMonday);
     for (int s = 1; s <= 4; ++s)
         QCOMPARE(loadedDate(s), kMonday);
     QCOMPARE(DataModule6->Smena1.recordCount(), 1);
     QVERIFY(Form1->CBox1->isChecked()); // a weekday leaves Saturday's tick in place
+}
+
+// A message box, the entry history and the reports window only show: when
+// they close the journal keeps its date, its entries and the selected row.
+// An editing window closing brings today back.
+void JournalTest::dateKeptAfterWindowsThatOnlyShow()
+{
+    entry(kMonday, 1, 101, "ok");
+    entry(kSaturday, 1, 102, "no");
+    entry(kSaturday, 1, 103, "no");
+    showJournal();
+    pickInCalendar(kSaturday);
+    Dataset &j = DataModule6->Smena1;
+    QCOMPARE(j.recordCount(), 2);
+    j.setRecNo(2);
+    // Written meanwhile: a reload would show it.
+    entry(kSaturday, 1, 101, "no");
+
+    auto closeOver = [](QWidget *w) {
+        w->show();
+        QApplication::setActiveWindow(w);
+        QCoreApplication::processEvents();
+        w->hide();
+        QApplication::setActiveWindow(Form1);
+        QCoreApplication::processEvents();
+    };
+    QMessageBox box(QMessageBox::Critical, "Ошибка", "Месяц закрыт.", QMessageBox::Ok, Form1);
+    const QList<QPair<QString, QWidget *>> showing{{"message box", &box},
+                                                   {"entry history", EntryHistory},
+                                                   {"reports", Form18}};
+    for (const auto &[what, w] : showing) {
+        closeOver(w);
+        QVERIFY2(Form1->DateT->date() == kSaturday, qPrintable(what));
+        QVERIFY2(loadedDate(1) == kSaturday, qPrintable(what));
+        QVERIFY2(j.recordCount() == 2, qPrintable(what));
+        QVERIFY2(j.recNo() == 2, qPrintable(what));
+    }
+
+    closeOver(Form11);
+    QCOMPARE(Form1->DateT->date(), kMonday);
+    QCOMPARE(loadedDate(1), kMonday);
+    QCOMPARE(j.recordCount(), 1);
 }
 
 void JournalTest::shiftSwitchReloadsNothing()

@@ -530,7 +530,7 @@ void MonthCheckTest::exportOfTheList()
     const XlsxRead::Book b = XlsxRead::read(opened[0]);
     QVERIFY2(b.ok, qPrintable(b.error));
     const XlsxRead::Sheet &s = b.sheets[0];
-    QCOMPARE(s.at(1, 1).value.toString(), QString("Сверка табеля с журналом, Март 2024"));
+    QCOMPARE(s.at(1, 1).value.toString(), QString("Сверка табеля с журналом, март 2024"));
     const QStringList heading{"Фамилия И.О.", "Дата", "Смена", "Что не так", "В табеле", "В журнале"};
     const QList<QStringList> rows{
         {"Иванов И.И.", "05.03.2024", "1", "Брак больше количества", "", "брак 12, кол-во 10"},

@@ -10,7 +10,9 @@
 #include "support/TestDb.h"
 #include "ui/Msg.h"
 
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QLocale>
 #include <QPushButton>
 #include <QTableView>
@@ -36,6 +38,7 @@ private slots:
     void editOfANormDeletedElsewhere();
     void closeButtonStoresNothingPending();
     void operationWithoutNormsStartsWithANewRow();
+    void editorKeyErrorsAreShown();
 
 private:
     // Opens the norms of an operation; act runs while the window is shown.
@@ -348,6 +351,40 @@ void NormsTest::operationWithoutNormsStartsWithANewRow()
     QCOMPARE(normCount(303), 1);
     QVERIFY(DataModule6->Oper.locate("id", 303));
     QCOMPARE(DataModule6->Oper.asDouble("cena"), 4.0);
+}
+
+// Enter in an open cell editor saves; when the database refuses the save,
+// its error is shown and the window stays open and usable: the next Enter
+// with a price it takes saves and closes.
+void NormsTest::editorKeyErrorsAreShown()
+{
+    QTemporaryDir dir;
+    QFile sql(dir.filePath("limit.sql"));
+    QVERIFY(sql.open(QIODevice::WriteOnly));
+    sql.write("alter table accounts_dep.norm add constraint norm_test_limit check (o_id <> 301 or price < 100);\n");
+    sql.close();
+    TestDb::loadScript(sql.fileName());
+    bool openAfterError = false, closed = false;
+    showNorms(301, [&] {
+        QLineEdit *ed = openEditor(Form22->norm->index(0, NormTable::ColPrice));
+        QVERIFY(ed);
+        QTest::keyClicks(ed, "500");
+        QTest::keyClick(ed, Qt::Key_Return);
+        openAfterError = Form22->isVisible();
+        // The closed editor goes away before the next one opens.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ed = openEditor(Form22->norm->index(0, NormTable::ColPrice));
+        QVERIFY(ed);
+        QTest::keyClicks(ed, "50");
+        QTest::keyClick(ed, Qt::Key_Return);
+        closed = !Form22->isVisible();
+    });
+    QVERIFY(openAfterError);
+    QCOMPARE(Msg::shown().size(), 1);
+    QCOMPARE(Msg::shown()[0].icon, Msg::Icon::Error);
+    QVERIFY(!Msg::shown()[0].text.isEmpty());
+    QVERIFY(closed);
+    QCOMPARE(TestDb::scalar("select price from accounts_dep.norm where o_id=301 and norma=10").toDouble(), 50.0);
 }
 
 QTEST_MAIN(NormsTest)

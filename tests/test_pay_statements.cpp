@@ -241,7 +241,7 @@ void PayStatementsTest::statementsInPdf()
     PayStatements->SelectPeriod(2, 2026);
     PayStatements->Button2->click();
     QVERIFY2(Msg::shown().isEmpty(), qPrintable(Msg::shown().value(0).text));
-    QVERIFY(proposed.endsWith("Расчетные листки за Февраль 2026.pdf"));
+    QVERIFY(proposed.endsWith("Расчетные листки за февраль 2026.pdf"));
     // One statement per worker, each on its own page, in the list's order.
     QCOMPARE(PdfText::pages(pdf), 3);
 
@@ -350,7 +350,7 @@ void PayStatementsTest::openingTakesTheCurrentMonth()
             names = listed();
             PayStatements->Button1->click(); // "Просмотр"
         } else if (d->objectName() == "ReportPreview") {
-            preview = d->windowTitle() == PayStatements->windowTitle() + " за " + PayStatements->ComboBox1->currentText()
+            preview = d->windowTitle() == PayStatements->windowTitle() + " за " + PayStatements->ComboBox1->currentText().toLower()
                                               + " " + QString::number(today.year());
         }
         return 0;

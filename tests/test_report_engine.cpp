@@ -9,12 +9,14 @@
 #include "reports/engine/Preview.h"
 #include "reports/engine/ReportError.h"
 #include "support/TestDb.h"
+#include "ui/Msg.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QLocale>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Report;
@@ -57,6 +59,7 @@ private slots:
     void previewPaintsPagesAsTheyAreShown();
     void previewZoomModes_data();
     void previewZoomModes();
+    void previewActionErrorsAreShown();
 };
 
 void ReportEngineTest::initTestCase()
@@ -447,6 +450,43 @@ void ReportEngineTest::previewZoomModes()
     dlg.findChild<QAction *>("zoomInAction")->trigger();
     QVERIFY(dlg.zoom() > before);
     QCOMPARE(dlg.zoomMode(), PreviewDialog::CustomZoom);
+}
+
+// An error inside one of the preview's actions (here: choosing where to
+// save) is shown with its own text and goes no further; the preview stays
+// usable and the next save writes the file.
+void ReportEngineTest::previewActionErrorsAreShown()
+{
+    const Prepared p = numberedLines(QPageLayout::Portrait);
+    PreviewDialog dlg(p, {"Проба", "Проба", false});
+    dlg.resize(900, 700);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    Msg::setRecording(true);
+    Msg::clearShown();
+    QTemporaryDir dir;
+    bool fail = true;
+    setSaveChooser([&](QWidget *, const QString &) -> QString {
+        if (fail)
+            throw std::runtime_error("Нет доступа к папке");
+        return dir.filePath("proba.pdf");
+    });
+    auto *save = dlg.findChild<QAction *>("SavePdf");
+    QVERIFY(save);
+    save->trigger();
+    QCOMPARE(Msg::shown().size(), 1);
+    QCOMPARE(Msg::shown()[0].icon, Msg::Icon::Error);
+    QCOMPARE(Msg::shown()[0].text, QString("Нет доступа к папке"));
+    QVERIFY(dlg.isVisible());
+
+    fail = false;
+    save->trigger();
+    QCOMPARE(Msg::shown().size(), 1);
+    QVERIFY(QFileInfo(dir.filePath("proba.pdf")).size() > 0);
+    dlg.findChild<QAction *>("lastPageAction")->trigger();
+    QCOMPARE(dlg.currentPage(), dlg.pageCount());
+    setSaveChooser({});
+    Msg::setRecording(false);
 }
 
 QTEST_MAIN(ReportEngineTest)

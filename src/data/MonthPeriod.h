@@ -37,7 +37,12 @@ struct MonthPeriod {
     // "Январь" ... "Декабрь"; an out-of-range month gives "".
     static const QStringList &names();
     static QString name(int month) { return month >= 1 && month <= 12 ? names().at(month - 1) : QString(); }
-    // "Март 2024".
+    // "Март 2024", where the month begins a line (titles, headings).
     QString text() const { return name(month) + QLatin1Char(' ') + QString::number(year); }
+    // The month inside a sentence or a file name, in lower case: "март";
+    // "" for an out-of-range month.
+    static QString nameInSentence(int month) { return name(month).toLower(); }
+    // "март 2024", as in "Закрыть март 2024?".
+    QString textInSentence() const { return nameInSentence(month) + QLatin1Char(' ') + QString::number(year); }
     bool operator==(const MonthPeriod &o) const { return month == o.month && year == o.year; }
 };

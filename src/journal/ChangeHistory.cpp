@@ -40,6 +40,12 @@ const QList<Column> &journalColumns()
         {"ok", "ОК", Kind::Mark, true},
         {"vvod", "Заведен", Kind::Date, false},
         {"prize", "Премия (%)", Kind::Number, false},
+        // Links to the documents of the enterprise's other programs.
+        {"id_doc", "Документ", Kind::Number, false},
+        {"id_doc_item", "Строка документа", Kind::Number, false},
+        {"id_gds_use", "Расход изделий", Kind::Number, false},
+        {"f_gds_qty_use", "Кол-во расхода изделий", Kind::Number, false},
+        {"id_cons_use", "Расход материалов", Kind::Number, false},
     };
     return c;
 }
@@ -56,19 +62,24 @@ const QList<Column> &maintenanceColumns()
         {"price", "Цена", Kind::Number, true},
         {"i_holiday", "Вых.", Kind::Flag, true},
         {"i_night", "Ноч.", Kind::Flag, true},
+        // The month and year the entry is counted in; they follow the date.
+        {"i_mnth", "Месяц учета", Kind::Number, false},
+        {"i_year", "Год учета", Kind::Number, false},
     };
     return c;
 }
 
-// Columns kept by the program but never shown: ids, document links, and the
-// month and year that follow the date.
+// The row's own id is never a change worth listing.
 bool hidden(const QString &name)
 {
-    static const QStringList names{QStringLiteral("id"),          QStringLiteral("id_doc"),
-                                   QStringLiteral("id_doc_item"), QStringLiteral("f_gds_qty_use"),
-                                   QStringLiteral("id_gds_use"),  QStringLiteral("id_cons_use"),
-                                   QStringLiteral("i_mnth"),      QStringLiteral("i_year")};
-    return names.contains(name);
+    return name == QLatin1String("id");
+}
+
+// The month and year of a maintenance entry follow its date: listed only
+// when they changed without it (written by another program).
+bool followsDate(const QString &name)
+{
+    return name == QLatin1String("i_mnth") || name == QLatin1String("i_year");
 }
 
 QString tableOf(Source s)
@@ -205,7 +216,10 @@ QString changesText(Names &names, const QList<Column> &cols, const QString &acti
 {
     QStringList parts;
     if (action == QLatin1String("update")) {
+        const bool dateChanged = oldV.value(QLatin1String("d_date")) != newV.value(QLatin1String("d_date"));
         for (const QString &k : orderedKeys(cols, oldV, newV)) {
+            if (dateChanged && followsDate(k))
+                continue;
             const Column *c = columnOf(cols, k);
             const QString a = valueText(names, c, oldV.value(k)), b = valueText(names, c, newV.value(k));
             if (a != b)
@@ -238,7 +252,50 @@ QString textOf(const QVariant &v)
     return v.isNull() || !v.isValid() ? QString() : v.toString().trimmed();
 }
 
+// "смена 2"; the journal's shift 4 is overtime.
+QString shiftText(const QJsonValue &v)
+{
+    if (v.isNull() || v.isUndefined())
+        return QString();
+    const int shift = int(v.toDouble());
+    return shift == 4 ? QStringLiteral("переработка") : QStringLiteral("смена %1").arg(shift);
+}
+
+QString describe(Names &names, Source source, const QJsonObject &v)
+{
+    const bool journal = source == Source::Journal;
+    auto field = [&v](const char *name) { return v.value(QLatin1String(name)); };
+    const QJsonValue date = field(journal ? "data" : "d_date");
+    Column dateColumn{"", "", Kind::Date, false};
+    QStringList parts{names.of(Kind::Person, field(journal ? "w_id" : "id_p")),
+                      valueText(names, &dateColumn, date),
+                      shiftText(field(journal ? "smena" : "i_smena")),
+                      names.of(journal ? Kind::Product : Kind::Nomenclature, field(journal ? "i_id" : "id_nom")),
+                      names.of(journal ? Kind::Operation : Kind::WorkKind, field(journal ? "o_id" : "id_o"))};
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+}
+
 } // namespace
+
+QString Describe(Connection &conn, Source source, int entryId)
+{
+    const QString table = tableOf(source);
+    // The entry as it is now, else as the history kept it last (a deleted
+    // entry: its values before the deletion).
+    QVariant row = conn.scalar(
+        QStringLiteral("select row_to_json(e)::text from accounts_dep.%1 e where e.id=:id::integer").arg(table),
+        {{QStringLiteral("id"), entryId}});
+    if (row.isNull() || !row.isValid())
+        row = conn.scalar(QStringLiteral("select coalesce(new_values, old_values)::text from accounts_dep.change_log "
+                                         "where table_name=:t and row_id=:id::integer order by id desc limit 1"),
+                          {{QStringLiteral("t"), table}, {QStringLiteral("id"), entryId}});
+    const QJsonObject v = objectOf(row);
+    if (v.isEmpty())
+        return QStringLiteral("Запись №%1").arg(entryId);
+    Names names(conn);
+    return describe(names, source, v);
+}
 
 QList<Line> Read(Connection &conn, Source source, int entryId)
 {

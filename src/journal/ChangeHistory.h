@@ -26,6 +26,12 @@ struct Line {
 // The entry's history, newest first.
 QList<Line> Read(Connection &conn, Source source, int entryId);
 
+// The entry as people name it: worker, date, shift, product (the
+// nomenclature of a maintenance entry) and operation, e.g.
+// "Иванов И.И., 10.12.2026, смена 1, СТ-1, Сборка". A deleted entry is named
+// by its last values in the history.
+QString Describe(Connection &conn, Source source, int entryId);
+
 // An entry deleted from the day's journal, for finding its history.
 struct DeletedEntry {
     int id = 0;

@@ -34,6 +34,15 @@ void EntryHistoryWindow::BuildLayout()
     top->addWidget(Label1);
     top->addWidget(CBox1, 1);
     lay->addLayout(top);
+    Label2 = named(new QLabel(this), QStringLiteral("Label2"));
+    Label2->setTextFormat(Qt::PlainText);
+    Label2->setWordWrap(true);
+    {
+        QFont f = Label2->font();
+        f.setBold(true);
+        Label2->setFont(f);
+    }
+    lay->addWidget(Label2);
 
     Grid = named(new QTableWidget(0, 5, this), QStringLiteral("Grid"), QStringLiteral("История записи"));
     Grid->setHorizontalHeaderLabels({QStringLiteral("Когда"), QStringLiteral("Кто"), QStringLiteral("Компьютер"),
@@ -98,12 +107,14 @@ void EntryHistoryWindow::OpenFor(ChangeHistory::Source source, int entryId, cons
         deleted = ChangeHistory::DeletedOn(DataModule6->ADO_DB, source, day);
     for (auto &d : deleted)
         d.text.prepend(QStringLiteral("Удалена: "));
-    deleted.prepend({entryId, QStringLiteral("Выбранная запись")});
+    m_selectedText = ChangeHistory::Describe(DataModule6->ADO_DB, source, entryId);
+    deleted.prepend({entryId, m_selectedText});
     Show(source, deleted);
 }
 
 void EntryHistoryWindow::OpenDeleted(ChangeHistory::Source source, const QDate &day)
 {
+    m_selectedText.clear();
     QList<ChangeHistory::DeletedEntry> deleted = ChangeHistory::DeletedOn(DataModule6->ADO_DB, source, day);
     for (auto &d : deleted)
         d.text.prepend(QStringLiteral("Удалена: "));
@@ -136,10 +147,19 @@ void EntryHistoryWindow::Show(ChangeHistory::Source source, const QList<ChangeHi
 void EntryHistoryWindow::CBox1Change()
 {
     if (CBox1->currentIndex() < 0) {
+        Label2->clear();
+        Grid->setAccessibleDescription(QString());
         Grid->setRowCount(0);
         return;
     }
-    Load(m_source, CBox1->currentData().toInt());
+    const int id = CBox1->currentData().toInt();
+    const QString entry = CBox1->currentIndex() == 0 && !m_selectedText.isEmpty()
+        ? m_selectedText
+        : ChangeHistory::Describe(DataModule6->ADO_DB, m_source, id);
+    Label2->setText(entry);
+    // Screen readers name the entry with the list.
+    Grid->setAccessibleDescription(entry);
+    Load(m_source, id);
 }
 
 void EntryHistoryWindow::Button1Click()

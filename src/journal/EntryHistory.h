@@ -12,7 +12,7 @@ class QTableWidget;
 // "История записи": the change history of one journal or maintenance entry,
 // newest first, with who changed it, from which machine, and what changed.
 // Opened on the selected entry, or on the entries deleted from a day's
-// journal (chosen in "Запись").
+// journal (chosen in "Запись"); the heading names the entry shown.
 class EntryHistoryWindow : public Form {
     Q_OBJECT
 public:
@@ -33,6 +33,8 @@ public:
 
     QLabel *Label1 = nullptr;
     QComboBox *CBox1 = nullptr; // the entry, or the day's deleted entries
+    // The entry shown: worker, date, shift, product, operation.
+    QLabel *Label2 = nullptr;
     QTableWidget *Grid = nullptr;
     QPushButton *Button1 = nullptr;
 
@@ -41,6 +43,7 @@ private:
     void ConnectHandlers();
     void Show(ChangeHistory::Source source, const QList<ChangeHistory::DeletedEntry> &entries);
     ChangeHistory::Source m_source = ChangeHistory::Source::Journal;
+    QString m_selectedText; // the selected entry's name, first in "Запись"; "" when none
 };
 
 extern EntryHistoryWindow *EntryHistory;

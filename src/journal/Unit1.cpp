@@ -321,6 +321,17 @@ void TForm1::FormActivate()
     LoadJournals(today);
 }
 
+bool TForm1::activatesAfterClosing(const QWidget *closed) const
+{
+    if (!closed)
+        return false;
+    const QWidget *editing[] = {Form11, Form25, Form3, Form4, Form5, Form8};
+    for (const QWidget *w : editing)
+        if (w && w == closed)
+            return true;
+    return false;
+}
+
 void TForm1::DateTChange()
 {
     WaitCursor wait;

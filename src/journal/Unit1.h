@@ -62,8 +62,16 @@ public:
     QDate FixedToday;
 
     // --- handlers
-    // Back to today's date with the four journals reloaded.
+    // Back to today's date with the four journals reloaded: on the window's
+    // showing after login and after an editing window over it closes (see
+    // activatesAfterClosing).
     void FormActivate() override;
+    // The windows after which the journal goes back to today: the entry
+    // editor, the maintenance-works journal and the reference lists, which
+    // make or change what the journal shows. A message box, the change
+    // history, the timesheets and the reports only show; after them the
+    // journal keeps its date, its entries and the selected row.
+    bool activatesAfterClosing(const QWidget *closed) const override;
     // The picked date: the four journals of that date, "Выходной" by weekday.
     void DateTChange();
     void DateTKeyPress(int key);

@@ -287,6 +287,9 @@ QVariant NormTable::headerData(int section, Qt::Orientation o, int role) const
 // ---------------------------------------------------------------------------
 // Cell editor: Enter and Esc keep the typed value and save, like the window's
 // buttons; Tab and Shift+Tab keep it and leave the grid, as from the grid.
+// Keys reach the editor outside any signal, so what they set going runs
+// guarded here: a refused value or a database error is shown and the window
+// stays as it was.
 
 class NormDelegate : public QStyledItemDelegate {
 public:
@@ -318,18 +321,23 @@ protected:
         if (ev->type() == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent *>(ev)->key();
             if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) {
-                commitOpen();
-                if (onSave)
-                    onSave();
+                Form::runGuarded([this] {
+                    commitOpen();
+                    if (onSave)
+                        onSave();
+                });
                 return true;
             }
-            const bool ctrl = static_cast<QKeyEvent *>(ev)->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+            const auto mods = static_cast<QKeyEvent *>(ev)->modifiers();
+            const bool ctrl = mods & (Qt::ControlModifier | Qt::AltModifier);
             auto *view = qobject_cast<QAbstractItemView *>(parent());
             if ((k == Qt::Key_Tab || k == Qt::Key_Backtab) && !ctrl && view) {
-                commitOpen();
-                // The grid has the focus back; the key moves it on.
-                QKeyEvent again(QEvent::KeyPress, k, static_cast<QKeyEvent *>(ev)->modifiers());
-                QCoreApplication::sendEvent(view, &again);
+                Form::runGuarded([this, view, k, mods] {
+                    commitOpen();
+                    // The grid has the focus back; the key moves it on.
+                    QKeyEvent again(QEvent::KeyPress, k, mods);
+                    QCoreApplication::sendEvent(view, &again);
+                });
                 return true;
             }
         }
@@ -490,13 +498,15 @@ bool TForm22::eventFilter(QObject *o, QEvent *e)
         const bool plain = k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier;
         if (plain && (k->key() == Qt::Key_Insert || (k->key() == Qt::Key_Down && cur.row() == last))) {
             // A new row, at the end: one at a time.
-            if (last >= 0 && norm->isNew(last) && !norm->isDirty(last)) {
-                if (cur.row() != last)
-                    DBGrid1->setCurrentIndex(norm->index(last, column));
-                return true;
-            }
-            const int r = norm->appendNew();
-            DBGrid1->setCurrentIndex(norm->index(r, column));
+            runGuarded([&] {
+                if (last >= 0 && norm->isNew(last) && !norm->isDirty(last)) {
+                    if (cur.row() != last)
+                        DBGrid1->setCurrentIndex(norm->index(last, column));
+                    return;
+                }
+                const int r = norm->appendNew();
+                DBGrid1->setCurrentIndex(norm->index(r, column));
+            });
             return true;
         }
     }

@@ -7,6 +7,7 @@
 #include "reports/engine/ReportError.h"
 #include "ui/Msg.h"
 #include "ui/Text.h"
+#include "ui/TickList.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,7 +78,10 @@ void TPayStatements::BuildLayout()
     CBoxAll = named(new QCheckBox(QStringLiteral("Все"), this), QStringLiteral("CBoxAll"), QStringLiteral("Все"));
     CBoxAll->setChecked(true);
     lay->addWidget(CBoxAll);
-    CheckListBox1 = named(new QListWidget(this), QStringLiteral("CheckListBox1"), QStringLiteral("Работники"));
+    CheckListBox1 = new QListWidget(this);
+    // A worker is ticked by a click on the box, Space, or a screen reader.
+    makeTickList(CheckListBox1);
+    named(CheckListBox1, QStringLiteral("CheckListBox1"), QStringLiteral("Работники"));
     CheckListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     lay->addWidget(CheckListBox1, 1);
 
@@ -216,7 +220,8 @@ bool TPayStatements::AnyChecked() const
 
 QString TPayStatements::Caption() const
 {
-    return QStringLiteral("Расчетные листки за %1 %2").arg(ComboBox1->currentText()).arg(SelectedYear());
+    // Also the PDF's file name: "Расчетные листки за ноябрь 2026.pdf".
+    return QStringLiteral("Расчетные листки за %1").arg(MonthPeriod(SelectedMonth(), SelectedYear()).textInSentence());
 }
 
 Report::Prepared TPayStatements::PrepareStatements()

@@ -174,7 +174,7 @@ void TMonthCheckForm::Button2Click()
     if (!xls.start(QStringLiteral("Сверка табеля с журналом")))
         return;
     xls.hide();
-    xls.writeCell(1, 1, 1, QStringLiteral("Сверка табеля с журналом, ") + monthText(m_month), true, true, true);
+    xls.writeCell(1, 1, 1, QStringLiteral("Сверка табеля с журналом, ") + m_month.textInSentence(), true, true, true);
     QList<SheetColumn> cols;
     for (const Column &c : kColumns) {
         const QString field = QString::fromUtf8(c.field);

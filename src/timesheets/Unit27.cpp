@@ -276,6 +276,8 @@ void TForm27::FormActivate()
 {
     if (DBGrid->dataset() != Current)
         DBGrid->setDataset(Current);
+    // Another client may have closed or reopened the month meanwhile.
+    ShowMonthState();
 }
 
 int TForm27::SelectedMonth() const
@@ -374,16 +376,28 @@ void TForm27::Button9Click()
     if (Mode != 17 || !MonthClosingAllowed)
         return;
     const MonthPeriod p = Period();
-    const QString month = p.text();
+    const QString month = p.textInSentence();
     Connection &db = DataModule6->ADO_DB;
-    if (ClosedMonth::IsClosed(db, p)) {
+    // The caption says what the user means to do; the server says what the
+    // month is now. When another user has done it meanwhile, nothing is
+    // asked and nothing done.
+    const bool wantsToOpen = Button9->text() == QStringLiteral("Открыть месяц");
+    const bool closed = ClosedMonth::IsClosed(db, p);
+    if (closed != wantsToOpen) {
+        ShowMonthState();
+        Msg::information(closed ? QStringLiteral("Месяц %1 уже закрыт другим пользователем.").arg(month)
+                                : QStringLiteral("Месяц %1 уже открыт другим пользователем.").arg(month),
+                         closed ? QStringLiteral("Закрытие месяца") : QStringLiteral("Открытие месяца"));
+        return;
+    }
+    if (closed) {
         if (!Msg::question(QStringLiteral("Открыть %1? Записи за этот месяц снова можно будет изменить.").arg(month),
-                           QStringLiteral("Открытие месяца")))
+                           QStringLiteral("Открытие месяца"), Msg::Default::No))
             return;
         ClosedMonth::Reopen(db, p);
     } else {
         if (!Msg::question(QStringLiteral("Закрыть %1? Записи за этот месяц нельзя будет изменить.").arg(month),
-                           QStringLiteral("Закрытие месяца")))
+                           QStringLiteral("Закрытие месяца"), Msg::Default::No))
             return;
         ClosedMonth::Close(db, p, Connection::osUser() + QStringLiteral(" (") + db.sessionRoleName()
                                       + QStringLiteral(")"));
@@ -427,6 +441,7 @@ void TForm27::Button5Click()
     WaitCursor wait;
     Current->close();
     Current->open();
+    ShowMonthState();
 }
 
 void TForm27::BtnCheckClick()

@@ -74,10 +74,13 @@ public:
     void Button3Click(); // "Перестроить": the month's hourly-work rows
     void Button5Click(); // "Обновить"
     void BtnCheckClick(); // "Сверка с журналом"
-    // "Закрыть месяц" / "Открыть месяц" for the month shown, after a question;
-    // "Общий табель" with full rights only.
+    // "Закрыть месяц" / "Открыть месяц" for the month shown, after a question
+    // ("Нет" by default); "Общий табель" with full rights only. When the
+    // caption no longer holds (another user closed or reopened the month
+    // meanwhile) it says so, shows the month's state and asks nothing.
     void Button9Click();
-    // The closing button's caption and visibility for the month shown.
+    // The closing button's caption and visibility for the month shown, as
+    // the server has it; read again on activation and on "Обновить".
     void ShowMonthState();
 
     ::DBGrid *DBGrid = nullptr; // the grid keeps its component name

@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <exception>
 #include <QGuiApplication>
 #include <QLabel>
@@ -29,6 +30,9 @@ class ActivationTracker : public QObject {
 public:
     QPointer<QWidget> previous, current;
     quint64 activations = 0; // window activations in the program so far
+    // The window hidden last (closed, not minimised) since the last
+    // activation, and the one hidden last before the current activation.
+    QPointer<QWidget> lastHidden, closedBefore;
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
@@ -43,9 +47,16 @@ protected:
             ++activations;
             previous = current;
             current = w;
-        } else if (current == w) {
-            // A window shown again later is a new activation.
-            current = nullptr;
+            closedBefore = lastHidden;
+            lastHidden = nullptr;
+        } else {
+            if (current == w)
+                // A window shown again later is a new activation.
+                current = nullptr;
+            // A window closing hides it at once (before whatever becomes
+            // active next); the window system minimising it does not count.
+            if (!e->spontaneous())
+                lastHidden = w;
         }
         return false;
     }
@@ -155,11 +166,24 @@ bool Form::event(QEvent *e)
         // Already done by the showing this activation follows.
         const bool doneOnShow = m_activatedOnShow && t && t->activations == m_showMark + 1;
         m_activatedOnShow = false;
-        if (!Msg::consumeBoxClosed(this) && !backFromOutside && !doneOnShow)
+        const QWidget *closed = t ? t->closedBefore.data() : nullptr;
+        if (!Msg::consumeBoxClosed(this) && !backFromOutside && !doneOnShow && activatesAfterClosing(closed))
             runActivate();
         return r;
     }
     return QDialog::event(e);
+}
+
+bool Form::activatesAfterClosing(const QWidget *closed) const
+{
+    // A message box over the window is part of what the window is doing.
+    return !qobject_cast<const QMessageBox *>(closed);
+}
+
+QWidget *Form::closedBeforeActivation()
+{
+    const ActivationTracker *t = tracker();
+    return t ? t->closedBefore.data() : nullptr;
 }
 
 void Form::runActivate()

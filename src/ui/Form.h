@@ -13,7 +13,8 @@ class QLabel;
 // Base of every window: a dialog shown modally on demand and hidden when
 // closed. FormActivate runs each time the window becomes the program's active
 // window, except when only a message box over it has closed or the user comes
-// back to it from another program. A window that loads its data there also
+// back to it from another program; a window may narrow this further by the
+// window that closed before it became active (activatesAfterClosing). A window that loads its data there also
 // asks for it on each showing (setActivateOnShow), so that it never shows
 // stale or no data when the window system's activation does not come.
 //
@@ -26,7 +27,10 @@ class QLabel;
 // no exception ever travels through Qt's signal machinery. The handler may
 // take fewer arguments than the signal, as with connect. Code run from an
 // event handler, a timer or a queued call goes through runGuarded the same
-// way; FormActivate is run so by the base.
+// way; FormActivate is run so by the base. A dialog that is not a Form (the
+// report preview) connects its handlers through the static overload with
+// itself as the context:
+//     Form::connectGuarded(action, &QAction::triggered, this, [this] { saveAsPdf(); });
 //
 // Long jobs. A handler that walks many rows and lets events through (an
 // export, a month rebuild, a recompute, a report being prepared) holds a
@@ -66,6 +70,11 @@ public:
     // context; see the class comment.
     template <typename Sender, typename Signal, typename Handler>
     QMetaObject::Connection connectGuarded(const Sender *sender, Signal signal, Handler handler);
+    // The same for a callable on any context object (a dialog that is not a
+    // Form); when context is a Form its long-job guard applies too.
+    template <typename Sender, typename Signal, typename Handler>
+    static QMetaObject::Connection connectGuarded(const Sender *sender, Signal signal, QObject *context,
+                                                  Handler handler);
     // Runs f at once; an exception it throws is shown and goes no further.
     template <typename F>
     static void runGuarded(F &&f)
@@ -109,6 +118,14 @@ public:
     // Moves the focus to the next or previous control of a window of ours
     // as Tab or Shift+Tab does; false for any other window.
     static bool moveFocus(QWidget *window, bool next);
+
+    // Whether FormActivate runs when the window becomes active again right
+    // after `closed` (the program's window hidden last, nullptr when none)
+    // closed. By default it runs after any window but a message box.
+    virtual bool activatesAfterClosing(const QWidget *closed) const;
+    // The program's window that closed (was hidden) last before the window
+    // active now became active; nullptr when none did.
+    static QWidget *closedBeforeActivation();
 
 protected:
     bool event(QEvent *e) override;
@@ -204,4 +221,12 @@ QMetaObject::Connection Form::connectGuarded(const Sender *sender, Signal signal
         return QObject::connect(sender, signal, this,
                                 FormDetail::GuardedSlot<Handler>{std::move(handler), this, sender});
     }
+}
+
+template <typename Sender, typename Signal, typename Handler>
+QMetaObject::Connection Form::connectGuarded(const Sender *sender, Signal signal, QObject *context, Handler handler)
+{
+    return QObject::connect(sender, signal, context,
+                            FormDetail::GuardedSlot<Handler>{std::move(handler), qobject_cast<Form *>(context),
+                                                             sender});
 }

@@ -23,7 +23,8 @@ void showDataError(const QString &text, const QString &caption)
 // The data module's messages are shown here.
 [[maybe_unused]] const bool g_dataSink = (Notice::setErrorSink(&showDataError), true);
 
-QMessageBox::StandardButton show(Icon icon, const QString &text, const QString &caption)
+QMessageBox::StandardButton show(Icon icon, const QString &text, const QString &caption,
+                                 Default defaultButton = Default::Yes)
 {
     QMessageBox::Icon qi = QMessageBox::Critical;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
@@ -39,7 +40,7 @@ QMessageBox::StandardButton show(Icon icon, const QString &text, const QString &
     QWidget *owner = QApplication::activeWindow();
     QMessageBox box(qi, caption, text, buttons, owner);
     if (icon == Icon::Question)
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(defaultButton == Default::No ? QMessageBox::No : QMessageBox::Yes);
     const auto r = QMessageBox::StandardButton(box.exec());
     g_boxClosed = true;
     g_boxOwner = owner;
@@ -74,13 +75,13 @@ void warning(const QString &text, const QString &caption)
     show(Icon::Warning, text, caption);
 }
 
-bool question(const QString &text, const QString &caption)
+bool question(const QString &text, const QString &caption, Default defaultButton)
 {
     if (g_recording) {
-        g_shown.append({Icon::Question, caption, text});
+        g_shown.append({Icon::Question, caption, text, defaultButton == Default::Yes});
         return g_answers.isEmpty() ? false : g_answers.dequeue();
     }
-    return show(Icon::Question, text, caption) == QMessageBox::Yes;
+    return show(Icon::Question, text, caption, defaultButton) == QMessageBox::Yes;
 }
 
 bool consumeBoxClosed(const QWidget *window)

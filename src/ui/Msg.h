@@ -18,7 +18,11 @@ struct Shown {
     Icon icon;
     QString caption;
     QString text;
+    bool defaultYes = false; // a question whose default button (Enter) is "Да"
 };
+
+// The button a question's Enter presses.
+enum class Default { Yes, No };
 
 void error(const QString &text, const QString &caption = QStringLiteral("Ошибка"));
 // Shows why an action is refused, when there is a reason: true when it was
@@ -26,8 +30,10 @@ void error(const QString &text, const QString &caption = QStringLiteral("Оши�
 bool refused(const QString &reason);
 void information(const QString &text, const QString &caption);
 void warning(const QString &text, const QString &caption);
-// Yes/No question with a question icon; true for Yes.
-bool question(const QString &text, const QString &caption);
+// Yes/No question with a question icon; true for Yes. A question whose "Да"
+// gives up something that cannot simply be undone (closing a month) makes
+// "Нет" the default.
+bool question(const QString &text, const QString &caption, Default defaultButton = Default::Yes);
 
 // True when a message box over `window` has closed since the last call (the
 // window does not treat a message box's closing as its activation). Any

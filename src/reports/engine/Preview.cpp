@@ -1,5 +1,6 @@
 #include "reports/engine/Preview.h"
 #include "reports/engine/ReportError.h"
+#include "ui/Form.h"
 #include "ui/Msg.h"
 
 #include <QAction>
@@ -203,7 +204,7 @@ PreviewDialog::PreviewDialog(const Prepared &report, const PreviewOptions &optio
     auto action = [&](const char *name, const QString &text, const QIcon &icon, auto slot) {
         auto *a = new QAction(icon, text, this);
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, slot);
+        Form::connectGuarded(a, &QAction::triggered, this, slot);
         bar->addAction(a);
         return a;
     };
@@ -230,8 +231,8 @@ PreviewDialog::PreviewDialog(const Prepared &report, const PreviewOptions &optio
     m_pageField->setAlignment(Qt::AlignRight);
     m_pageField->setValidator(new QIntValidator(1, qMax(1, int(report.pages.size())), m_pageField));
     m_pageField->setFixedWidth(m_pageField->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
-    connect(m_pageField, &QLineEdit::editingFinished, this,
-            [this] { setCurrentPage(m_pageField->text().toInt()); });
+    Form::connectGuarded(m_pageField, &QLineEdit::editingFinished, this,
+                         [this] { setCurrentPage(m_pageField->text().toInt()); });
     bar->addWidget(m_pageField);
     auto *of = new QLabel(QStringLiteral(" / %1 ").arg(report.pages.size()), this);
     of->setObjectName(QStringLiteral("PageCount"));
@@ -258,7 +259,8 @@ PreviewDialog::PreviewDialog(const Prepared &report, const PreviewOptions &optio
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->setWidget(m_pages);
     m_scroll->verticalScrollBar()->setSingleStep(40);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updatePageField(); });
+    Form::connectGuarded(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                         [this] { updatePageField(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
