@@ -49,12 +49,18 @@ static Connection *g_owner = nullptr;
 
 Connection &owner()
 {
+    // Wherever the program is connected (a test may use a cluster or a
+    // database of its own), as the owner.
+    const QString target = QString(DataModule6->ADO_DB.connectionString()).replace(
+        QStringLiteral("UID=sys;PWD=wompvlk"), QStringLiteral("UID=%1;PWD=%1").arg(ownerRole()));
     if (!g_owner)
         g_owner = new Connection(QStringLiteral("test_owner"));
-    if (!g_owner->isOpen()) {
-        g_owner->setConnectionString(loginAs(databaseName(), ownerRole(), ownerRole()));
-        g_owner->open();
+    if (g_owner->connectionString() != target) {
+        g_owner->close();
+        g_owner->setConnectionString(target);
     }
+    if (!g_owner->isOpen())
+        g_owner->open();
     return *g_owner;
 }
 
