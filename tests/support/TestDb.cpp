@@ -107,6 +107,17 @@ void fresh()
     DataModule6->ADO_DB.setConnectionString(ConnectionString(db, server()));
     DataModule6->ADO_DB.open();
     DataModule6->DecimalDelimiter = QStringLiteral(".");
+    // The program runs under its real role: the login sys with nothing of
+    // its own, all its rights through tabel_client.
+    static bool roleChecked = false;
+    if (!roleChecked) {
+        const QVariant who = DataModule6->ADO_DB.scalar(QStringLiteral(
+            "select current_user || ' ' || pg_has_role('tabel_client', 'member') || ' ' || "
+            "(select count(*) from information_schema.role_table_grants where grantee = current_user)"));
+        if (who.toString() != QStringLiteral("sys true 0"))
+            qFatal("the test database is not set up as on a shared database: %s", qPrintable(who.toString()));
+        roleChecked = true;
+    }
 }
 
 Connection *otherClient(const QString &name)
