@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: cpack builds tabel_<version>_amd64.deb from the build
-# folder; its metadata declares the run-time dependencies; unpacked into a
+# folder; its metadata declares the run-time dependencies; its version is
+# above the previous release's (the upgrade test's, tests/data) and heads its
+# changelog; unpacked into a
 # throw-away root (dpkg -x) it holds the program, the desktop entry (Office)
 # with its icon, the manual page, the connection settings file
 # /etc/tabel/tabel.conf (a configuration file, values commented out) and the
