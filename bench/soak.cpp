@@ -251,7 +251,16 @@ int runSoak(const Options &o)
     c.open();
     if (o.checkOnly)
         return report(c, 0, 0, {});
-    fillShop(c);
+    {
+        // The shop is written by the database's owner (tests/pg_cluster.sh):
+        // the program's login may not write the enterprise tables.
+        Connection owner(QStringLiteral("soak_owner"));
+        owner.setConnectionString(ConnectionString(o.db, o.server)
+                                      .replace(QStringLiteral("UID=sys;PWD=wompvlk"),
+                                               QStringLiteral("UID=erp_owner;PWD=erp_owner")));
+        owner.open();
+        fillShop(owner);
+    }
 
     QElapsedTimer t;
     t.start();

@@ -20,6 +20,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 admin "drop database if exists $db with (force)"
 trap 'admin "drop database if exists $db with (force)" || true' EXIT
 admin "create database $db template tabel_tpl owner erp_owner"
+# As on a shared database: tabel_client connects by its grant (a clone does
+# not take the template's over), the owner closes the database to the rest.
+admin "grant connect on database $db to tabel_client"
+pg -U erp_owner -d "$db" -c "revoke connect, temporary on database $db from public" >/dev/null
 
 # Loaded as the tables' owner, an ordinary role: the demo set-up needs no superuser.
 load() { pg -U erp_owner -d "$db" -f "$src/db/demo.sql" 2>&1; }

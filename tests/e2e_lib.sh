@@ -20,10 +20,13 @@ e2e_need() {
     command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
   done
 }
-# The script's database, new from the schema's template.
+# The script's database, new from the schema's template, set up as on a
+# shared database: owned by an ordinary role, closed to PUBLIC, the program's
+# group role connects by its own grant (a clone does not take these over).
 e2e_fresh_db() {
   pg -d postgres -c "drop database if exists $db with (force)" || exit 1
-  pg -d postgres -c "create database $db template tabel_tpl owner sys" || exit 1
+  pg -d postgres -c "create database $db template tabel_tpl owner erp_owner" \
+    -c "grant connect on database $db to tabel_client" -c "revoke connect, temporary on database $db from public" || exit 1
 }
 # Runs the script again inside a virtual display, drops its database and
 # ends with the inner run's result.

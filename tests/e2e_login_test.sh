@@ -18,7 +18,8 @@ if [ "${E2E_INNER:-}" != 1 ]; then
   done
   pg() { psql -h "$addr" -p 5432 -U postgres -v ON_ERROR_STOP=1 -q "$@"; }
   pg -d postgres -c "drop database if exists $db with (force)" || exit 1
-  pg -d postgres -c "create database $db template tabel_tpl owner sys" || exit 1
+  pg -d postgres -c "create database $db template tabel_tpl owner erp_owner" \
+    -c "grant connect on database $db to tabel_client" -c "revoke connect, temporary on database $db from public" || exit 1
   # A small shop with today's entries in shifts 1 and 2, one of them hidden.
   pg -d "$db" <<'SQL' || exit 1
 insert into cmn_classifier.item (id, id_level, s_caption) values (500, 2, 'Стулья');

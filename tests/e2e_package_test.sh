@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: cpack builds tabel_<version>_amd64.deb from the build
-# folder; its metadata declares the run-time dependencies; unpacked into a
+# folder; its metadata declares the run-time dependencies; its version is
+# above the previous release's (the upgrade test's, tests/data) and heads its
+# changelog; unpacked into a
 # throw-away root (dpkg -x) it holds the program, the desktop entry (Office)
 # with its icon, the manual page, the connection settings file
 # /etc/tabel/tabel.conf (a configuration file, values commented out) and the
@@ -39,6 +41,16 @@ if [ "${E2E_INNER:-}" != 1 ]; then
   [ "$(dpkg-deb -f "$deb" Package)" = tabel ] || fail "package name"
   echo "ok: dependencies declared"
 
+  # A new release: apt takes the package as an upgrade of the previous
+  # release, the one the upgrade test starts from (the highest version of
+  # tests/data/schema_<version>.sql).
+  pkgver=$(dpkg-deb -f "$deb" Version)
+  prev=$(ls "$(dirname "$0")"/data/schema_*.sql 2>/dev/null | sed 's/.*schema_\(.*\)\.sql$/\1/' | sort -V | tail -n1)
+  [ -n "$prev" ] || fail "no previous release in tests/data"
+  dpkg --compare-versions "$pkgver" gt "$prev" \
+    || fail "the package's version $pkgver is not above the previous release $prev"
+  echo "ok: version $pkgver above the previous release $prev"
+
   root="$work/root"
   dpkg -x "$deb" "$root" || fail "dpkg -x"
   for f in usr/bin/tabel usr/share/applications/tabel.desktop usr/share/icons/hicolor/scalable/apps/tabel.svg \
@@ -63,6 +75,11 @@ if [ "${E2E_INNER:-}" != 1 ]; then
   grep -qx ';name=mill_erp' "$root/etc/tabel/tabel.conf" || fail "tabel.conf lacks the built-in database, commented"
   grep -Eqx 'Exec=tabel' "$desktop" || fail "the desktop entry passes arguments"
   gzip -t "$root/usr/share/man/man1/tabel.1.gz" || fail "manual page not gzip"
+  # The changelog's newest entry is this release's, and says what it brings.
+  top=$(gzip -dc "$root/usr/share/doc/tabel/changelog.gz" | head -n1)
+  [[ "$top" == "tabel ($pkgver) "* ]] || fail "the changelog's newest entry is not $pkgver: $top"
+  entry=$(gzip -dc "$root/usr/share/doc/tabel/changelog.gz" | sed -n '2,/^ -- /p')
+  grep -q '^  \* ' <<<"$entry" || fail "the changelog's entry for $pkgver lists nothing"
   if command -v man >/dev/null; then
     page=$(man -l "$root/usr/share/man/man1/tabel.1.gz" 2>&1 | cat) || fail "man cannot show the page"
     grep -q '/etc/tabel/tabel.conf' <<<"$page" || fail "the manual page does not name the settings file"
@@ -79,6 +96,7 @@ if [ "${E2E_INNER:-}" != 1 ]; then
   bare=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LD_LIBRARY_PATH)
   version=$("${bare[@]}" timeout 20 "$root/usr/bin/tabel" --version 2>&1) || fail "tabel --version failed: $version"
   [[ "$version" =~ ^tabel\ [0-9]+\.[0-9]+\.[0-9]+\ \(build:\ [0-9]{8}\.[0-9]+\)$ ]] || fail "tabel --version: $version"
+  [[ "$version" == "tabel $pkgver "* ]] || fail "tabel --version does not name the package's version $pkgver: $version"
   help=$("${bare[@]}" timeout 20 "$root/usr/bin/tabel" --help 2>&1) || fail "tabel --help failed: $help"
   for part in 'Использование: tabel' /etc/tabel/tabel.conf tabel/tabel.conf README; do
     grep -qF -- "$part" <<<"$help" || fail "tabel --help does not mention $part"
@@ -96,7 +114,8 @@ if [ "${E2E_INNER:-}" != 1 ]; then
 
   pg() { psql -h "$addr" -p 5432 -U postgres -v ON_ERROR_STOP=1 -q "$@"; }
   pg -d postgres -c "drop database if exists $db with (force)" || exit 1
-  pg -d postgres -c "create database $db template tabel_tpl owner sys" || exit 1
+  pg -d postgres -c "create database $db template tabel_tpl owner erp_owner" \
+    -c "grant connect on database $db to tabel_client" -c "revoke connect, temporary on database $db from public" || exit 1
   E2E_INNER=1 E2E_ROOT="$root" timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$build" "$cluster"
   rc=$?
   pg -d postgres -c "drop database if exists $db with (force)" >/dev/null 2>&1

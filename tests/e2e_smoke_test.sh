@@ -14,7 +14,8 @@ fi
 addr=$(cat "$cluster/server")
 db=e2e_smoke
 export PGHOST=$addr PGPORT=5432 PGUSER=postgres
-psql -q -d postgres -c "drop database if exists $db with (force)" -c "create database $db template tabel_tpl owner sys" || exit 1
+psql -q -d postgres -c "drop database if exists $db with (force)" -c "create database $db template tabel_tpl owner erp_owner" \
+  -c "grant connect on database $db to tabel_client" -c "revoke connect, temporary on database $db from public" || exit 1
 
 . "$(dirname "$0")/e2e_lib.sh"
 E2E_NAME=smoke

@@ -218,7 +218,9 @@ void OutageTest::init()
     Form1->Timer1->stop();
     DataModule6->ADO_DB.close();
     g_cluster.psql("postgres", QStringLiteral("drop database if exists %1 with (force)").arg(kDb));
-    g_cluster.psql("postgres", QStringLiteral("create database %1 template tabel_tpl owner sys").arg(kDb));
+    g_cluster.psql("postgres", QStringLiteral("create database %1 template tabel_tpl owner %2").arg(kDb, TestDb::ownerRole()));
+    g_cluster.psql("postgres", QStringLiteral("grant connect on database %1 to tabel_client").arg(kDb));
+    g_cluster.psql("postgres", QStringLiteral("revoke connect, temporary on database %1 from public").arg(kDb));
     DataModule6->ADO_DB.setConnectionString(ConnectionString(kDb, g_cluster.addr));
     DataModule6->ADO_DB.open();
     DataModule6->DecimalDelimiter = QStringLiteral(".");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Upgrading keeps data. A database of the previous release (its schema and
-# its demo shop, tests/data/*_1.0.0.sql) is brought up to date by today's
+# its demo shop, tests/data/schema_<version>.sql and demo_<version>.sql, the
+# highest version there) is brought up to date by today's
 # db/schema.sql, run twice, as an administrator would:
 #  - every table of the old database keeps every row, in the columns it had
 #    (columns added since are left aside);
@@ -18,15 +19,20 @@ db=upgrade_check
 fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v psql >/dev/null || fail "missing psql"
 
+# The previous release: the highest version of tests/data/schema_<version>.sql.
+prev=$(ls "$here"/data/schema_*.sql 2>/dev/null | sed 's/.*schema_\(.*\)\.sql$/\1/' | sort -V | tail -n1)
+[ -n "$prev" ] || fail "no tests/data/schema_<version>.sql"
+[ -f "$here/data/demo_$prev.sql" ] || fail "no tests/data/demo_$prev.sql beside schema_$prev.sql"
+
 pg() { psql -h "$addr" -p 5432 -U postgres -X -v ON_ERROR_STOP=1 -q "$@"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"; pg -d postgres -c "drop database if exists $db with (force)" >/dev/null 2>&1' EXIT
 
 pg -d postgres -c "drop database if exists $db with (force)" >/dev/null 2>&1
 pg -d postgres -c "create database $db owner sys" || exit 1
-pg -d "$db" -f "$here/data/schema_1.0.0.sql" >"$work/old_schema.log" 2>&1 \
-  || { cat "$work/old_schema.log" >&2; fail "the previous release's schema does not load"; }
-pg -d "$db" -f "$here/data/demo_1.0.0.sql" >"$work/old_demo.log" 2>&1 \
+pg -d "$db" -f "$here/data/schema_$prev.sql" >"$work/old_schema.log" 2>&1 \
+  || { cat "$work/old_schema.log" >&2; fail "the previous release's ($prev) schema does not load"; }
+pg -d "$db" -f "$here/data/demo_$prev.sql" >"$work/old_demo.log" 2>&1 \
   || { cat "$work/old_demo.log" >&2; fail "the previous release's demo shop does not load"; }
 for t in accounts_dep.person accounts_dep.smena accounts_dep.h_tabel accounts_dep.fatigue accounts_dep.norm; do
   n=$(pg -d "$db" -tA -c "select count(*) from $t") || exit 1
@@ -137,3 +143,35 @@ if ! cmp -s "$work/fresh.struct" "$work/upgraded.struct"; then
   fail "the upgraded database differs in structure from a new one"
 fi
 echo "ok: the upgraded database has the structure of a new one ($(wc -l <"$work/fresh.struct") objects)"
+
+# The rights of the program's roles, one line each, whoever granted them:
+# the upgrade takes away what the previous release gave sys on every table,
+# and leaves tabel_client what a new database gives it.
+grants() {
+  pg -d "$1" -tA -c "
+    with r as (select oid, rolname from pg_roles where rolname in ('tabel_client', 'sys'))
+    select r.rolname || ' ' || a.privilege_type || ' on ' || c.oid::regclass::text
+      from pg_class c cross join lateral aclexplode(c.relacl) a join r on r.oid = a.grantee
+    union all
+    select r.rolname || ' ' || a.privilege_type || ' (' || t.attname || ') on ' || t.attrelid::regclass::text
+      from pg_attribute t cross join lateral aclexplode(t.attacl) a join r on r.oid = a.grantee
+    union all
+    select r.rolname || ' ' || a.privilege_type || ' on function ' || p.oid::regprocedure::text
+      from pg_proc p cross join lateral aclexplode(p.proacl) a join r on r.oid = a.grantee
+    union all
+    select r.rolname || ' ' || a.privilege_type || ' on schema ' || n.nspname
+      from pg_namespace n cross join lateral aclexplode(n.nspacl) a join r on r.oid = a.grantee
+    union all
+    select r.rolname || ' ' || a.privilege_type || ' on type ' || y.oid::regtype::text
+      from pg_type y cross join lateral aclexplode(y.typacl) a join r on r.oid = a.grantee" | LC_ALL=C sort
+}
+grants tabel_tpl >"$work/fresh.grants" || exit 1
+grants "$db" >"$work/upgraded.grants" || exit 1
+grep -q '^tabel_client ' "$work/fresh.grants" || fail "a new database grants tabel_client nothing"
+if grep '^sys ' "$work/fresh.grants" >&2; then fail "sys holds rights of its own in a new database"; fi
+if ! cmp -s "$work/fresh.grants" "$work/upgraded.grants"; then
+  echo "--- a new database / +++ upgraded from the previous release" >&2
+  diff -u "$work/fresh.grants" "$work/upgraded.grants" | grep '^[-+][^-+]' | head -n 40 >&2
+  fail "the upgraded database grants the program's roles other rights than a new one"
+fi
+echo "ok: the program's roles hold the same $(wc -l <"$work/fresh.grants") rights as in a new database; sys none of its own"

@@ -34,15 +34,44 @@ QString databaseName()
     return QStringLiteral("t_") + QFileInfo(QCoreApplication::applicationFilePath()).baseName().toLower();
 }
 
+static QString loginAs(const QString &database, const QString &user, const QString &password)
+{
+    return ConnectionString(database, server())
+        .replace(QStringLiteral("UID=sys;PWD=wompvlk"), QStringLiteral("UID=%1;PWD=%2").arg(user, password));
+}
+
+QString ownerRole()
+{
+    return QStringLiteral("erp_owner");
+}
+
+static Connection *g_owner = nullptr;
+
+Connection &owner()
+{
+    // Wherever the program is connected (a test may use a cluster or a
+    // database of its own), as the owner.
+    const QString target = QString(DataModule6->ADO_DB.connectionString()).replace(
+        QStringLiteral("UID=sys;PWD=wompvlk"), QStringLiteral("UID=%1;PWD=%1").arg(ownerRole()));
+    if (!g_owner)
+        g_owner = new Connection(QStringLiteral("test_owner"));
+    if (g_owner->connectionString() != target) {
+        g_owner->close();
+        g_owner->setConnectionString(target);
+    }
+    if (!g_owner->isOpen())
+        g_owner->open();
+    return *g_owner;
+}
+
 static void adminExec(const QString &sql)
 {
     static Connection *admin = nullptr;
     if (!admin) {
         admin = new Connection(QStringLiteral("test_admin"));
         // The cluster's superuser: the program's login may not create databases.
-        admin->setConnectionString(ConnectionString(QStringLiteral("postgres"), server())
-                                       .replace(QStringLiteral("UID=sys;PWD=wompvlk"),
-                                                QStringLiteral("UID=postgres;PWD=postgres")));
+        admin->setConnectionString(loginAs(QStringLiteral("postgres"), QStringLiteral("postgres"),
+                                           QStringLiteral("postgres")));
         admin->open();
     }
     admin->exec(sql);
@@ -55,6 +84,8 @@ void fresh()
     Msg::setRecording(true);
     Msg::clearShown();
     DataModule6->ADO_DB.close();
+    if (g_owner)
+        g_owner->close();
     const QString db = databaseName();
     // An autovacuum worker busy in the old database cannot be terminated by
     // the program's role; it finishes soon, so try again for a while.
@@ -68,10 +99,25 @@ void fresh()
             QThread::msleep(200);
         }
     }
-    adminExec(QStringLiteral("create database %1 template tabel_tpl").arg(db));
+    // A clone takes the template's contents but not its owner or its rights
+    // on the database itself: those are set again as on a shared database.
+    adminExec(QStringLiteral("create database %1 template tabel_tpl owner %2").arg(db, ownerRole()));
+    adminExec(QStringLiteral("grant connect on database %1 to tabel_client").arg(db));
+    adminExec(QStringLiteral("revoke connect, temporary on database %1 from public").arg(db));
     DataModule6->ADO_DB.setConnectionString(ConnectionString(db, server()));
     DataModule6->ADO_DB.open();
     DataModule6->DecimalDelimiter = QStringLiteral(".");
+    // The program runs under its real role: the login sys with nothing of
+    // its own, all its rights through tabel_client.
+    static bool roleChecked = false;
+    if (!roleChecked) {
+        const QVariant who = DataModule6->ADO_DB.scalar(QStringLiteral(
+            "select current_user || ' ' || pg_has_role('tabel_client', 'member') || ' ' || "
+            "(select count(*) from information_schema.role_table_grants where grantee = current_user)"));
+        if (who.toString() != QStringLiteral("sys true 0"))
+            qFatal("the test database is not set up as on a shared database: %s", qPrintable(who.toString()));
+        roleChecked = true;
+    }
 }
 
 Connection *otherClient(const QString &name)
@@ -82,14 +128,20 @@ Connection *otherClient(const QString &name)
     return c;
 }
 
+static Connection &fixtureConnection()
+{
+    Connection &program = DataModule6->ADO_DB;
+    return program.inTransaction() ? program : owner();
+}
+
 void exec(const QString &sql, const SqlParams &params)
 {
-    DataModule6->ADO_DB.exec(sql, params);
+    fixtureConnection().exec(sql, params);
 }
 
 QVariant scalar(const QString &sql, const SqlParams &params)
 {
-    return DataModule6->ADO_DB.scalar(sql, params);
+    return fixtureConnection().scalar(sql, params);
 }
 
 QString sourcePath(const QString &rel)
