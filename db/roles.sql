@@ -132,6 +132,9 @@ grant select on accounts_dep.izdel to tabel_client;
 -- The ids the columns' defaults take; usage allows nextval, not setval.
 grant usage on all sequences in schema accounts_dep to tabel_client;
 grant execute on all functions in schema accounts_dep to tabel_client;
+-- The figures of the charts window (read only, with the caller's rights).
+grant execute on function accounts_dep.chart_month_pay(date, date, integer), accounts_dep.chart_pay_rate(date, date, integer),
+  accounts_dep.chart_rejects(date, date, integer), accounts_dep.chart_load(date, integer) to tabel_client;
 
 -- Enterprise persons: the name and code the journal, timesheets and reports
 -- show. A worker's person is written by the worker list's trigger.

@@ -10,4 +10,5 @@
 \ir schema/20_history.sql
 \ir schema/50_timesheets.sql
 \ir schema/60_reference.sql
+\ir schema/75_charts.sql
 \ir schema/90_grants.sql
