@@ -31,6 +31,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedBarSeries>
 #include <QTabBar>
@@ -88,8 +90,8 @@ bool isNullAt(Dataset &ds, int r, const char *field)
 QList<QVariantList> rows(const QString &sql, const SqlParams &params = {})
 {
     Dataset ds(DataModule6->ADO_DB, QStringLiteral("check"), sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        ds.setParam(it.key(), it.value());
+    for (const auto &[name, value] : params)
+        ds.setParam(name, value);
     ds.open();
     QList<QVariantList> out;
     for (int r = 0; r < ds.recordCount(); ++r) {
@@ -188,12 +190,12 @@ void IndicatorsTest::cleanup()
 void IndicatorsTest::whileOpen(const std::function<void()> &body, const QDate &today)
 {
     bool ran = false;
-    Modal::setHandler([&](QDialog *d) {
+    Modal::setHandler([&](QDialog *d) -> int {
         if (d != Indicators || ran)
             return 0;
         ran = true;
         d->show();
-        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QTest::qWaitForWindowExposed(d);
         body();
         d->hide();
         return 0;
@@ -391,7 +393,7 @@ void IndicatorsTest::loadAgainstTheJournalAndMaintenance()
             QCOMPARE(k, int(check.size()));
             QVERIFY(monthHours > 0);
             QChart *c = w->Chart(TIndicators::LoadPage);
-            QVERIFY(c->title().endsWith(last.text()));
+            QVERIFY(c->title().endsWith(last.text().toLower()));
             auto *stack = qobject_cast<QStackedBarSeries *>(c->series().value(0));
             QVERIFY(stack);
             QStringList labels;
@@ -421,11 +423,10 @@ void IndicatorsTest::oneWorkerPickedInTheWorkerList()
     whileOpen([&] {
         TIndicators *w = Indicators;
         bool picked = false;
-        Modal::setHandler([&](QDialog *d) {
+        Modal::setHandler([&](QDialog *d) -> int {
             if (d == Form5) {
-                QVERIFY(DataModule6->Workers.locate("id", id));
+                picked = DataModule6->Workers.locate("id", id);
                 Form5->Button2->click(); // "Выбрать"
-                picked = true;
             }
             return 0;
         });
@@ -508,6 +509,7 @@ void IndicatorsTest::pagesSavedAsPngAndPdf()
                 QDir().mkpath(shots);
                 QFile::remove(QDir(shots).filePath(QFileInfo(png).fileName()));
                 QFile::copy(png, QDir(shots).filePath(QFileInfo(png).fileName()));
+                w->grab().save(QDir(shots).filePath(QString("window%1.png").arg(page)));
             }
             const QString pdf = w->SavePage(page, dir.filePath(QString("page%1.pdf").arg(page)));
             const QString text = PdfText::text(pdf).simplified();

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -113,10 +114,22 @@ GridColumn monthColumn(const QString &field)
     return c;
 }
 
-// "09.2026": a month on a chart's axis.
+// "09.2026": a month in the value under the mouse.
 QString axisMonth(const QDate &d)
 {
     return QStringLiteral("%1.%2").arg(d.month(), 2, 10, QLatin1Char('0')).arg(d.year());
+}
+
+// The months on a chart's axis: "09.2026", or "09.26" when there are so many
+// that the longer labels would be cut.
+QStringList axisLabels(const QStringList &months)
+{
+    if (months.size() <= 8)
+        return months;
+    QStringList out;
+    for (const QString &m : months)
+        out << m.left(3) + m.right(2);
+    return out;
 }
 
 // Removes a chart's series and axes.
@@ -266,8 +279,10 @@ void TIndicators::BuildLayout()
             GridTop->setSelectionMode(QAbstractItemView::SingleSelection);
             GridTop->setTabKeyNavigation(false);
             GridTop->verticalHeader()->hide();
-            GridTop->horizontalHeader()->setStretchLastSection(true);
-            GridTop->setMinimumWidth(320);
+            GridTop->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+            for (int c = 1; c < 4; ++c)
+                GridTop->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+            GridTop->setMinimumWidth(400);
             side->addWidget(buddyLabel(QStringLiteral("Больше всего брака за период"), QStringLiteral("Label4"),
                                        GridTop, canvas));
             side->addWidget(GridTop, 1);
@@ -507,11 +522,11 @@ QString TIndicators::ChartTitle(int page) const
     const MonthPeriod f = From(), t = To();
     QString period;
     if (page == LoadPage)
-        period = t.text();
+        period = t.text().toLower();
     else if (f.first() == t.first())
-        period = f.text();
+        period = f.text().toLower();
     else
-        period = f.text() + QStringLiteral(" – ") + t.text();
+        period = f.text().toLower() + QStringLiteral(" – ") + t.text().toLower();
     return QStringLiteral("%1: %2, %3").arg(pageName(page), WorkerText(), period);
 }
 
@@ -570,7 +585,6 @@ void TIndicators::Load1()
             GridTop->setItem(row, c, item);
         }
     }
-    GridTop->resizeColumnToContents(0);
     Rejects.setFilter(QStringLiteral("part"), QStringLiteral("m"), false);
     Rejects.first();
     DrawRejects();
@@ -594,9 +608,9 @@ void TIndicators::DrawPay()
     const int month = PayRate.fieldIndex(QStringLiteral("month"));
     for (int r = 0; r < PayRate.recordCount(); ++r)
         months << axisMonth(dateOf(PayRate.valueAt(r, month)));
-    auto *axisX = categoryAxis(QStringLiteral("Месяц"), months);
+    auto *axisX = categoryAxis(QStringLiteral("Месяц"), axisLabels(months));
 
-    double max = 0;
+    double max = 0, min = -1;
     auto line = [&](const QString &field, const QString &name) {
         auto *s = new QLineSeries;
         s->setName(name);
@@ -606,6 +620,7 @@ void TIndicators::DrawPay()
             if (const auto v = figure(PayRate, r, f)) {
                 s->append(r, *v);
                 max = qMax(max, *v);
+                min = min < 0 ? *v : qMin(min, *v);
             }
         return s;
     };
@@ -614,22 +629,25 @@ void TIndicators::DrawPay()
         QLineSeries *upper = line(QStringLiteral("rate_p90"), QString());
         QLineSeries *lower = line(QStringLiteral("rate_p10"), QString());
         band = new QAreaSeries(upper, lower);
-        band->setName(QStringLiteral("Разброс по работникам (10–90-й процентили)"));
+        band->setName(QStringLiteral("10–90-й процентили по работникам"));
         band->setColor(QColor(120, 170, 230, 90));
         band->setBorderColor(QColor(120, 170, 230));
         c->addSeries(band);
     }
-    QLineSeries *piece = line(QStringLiteral("piece_rate"), QStringLiteral("Сдельный заработок в час сделки"));
-    QLineSeries *all = line(QStringLiteral("rate"), QStringLiteral("Заработок в час всей работы"));
-    QPen pen = piece->pen();
-    pen.setWidth(3);
-    piece->setPen(pen);
-    pen = all->pen();
-    pen.setWidth(3);
-    all->setPen(pen);
+    QLineSeries *piece = line(QStringLiteral("piece_rate"), QStringLiteral("Сдельный заработок в час"));
+    QLineSeries *all = line(QStringLiteral("rate"), QStringLiteral("Весь заработок в час"));
+    piece->setPen(QPen(QColor(46, 125, 50), 3));
+    piece->setColor(QColor(46, 125, 50));
+    all->setPen(QPen(QColor(21, 67, 150), 3));
+    all->setColor(QColor(21, 67, 150));
     c->addSeries(piece);
     c->addSeries(all);
     auto *axisY = valueAxis(QStringLiteral("Рублей в час"), max, true);
+    // Pay per hour moves within a narrow range: the axis starts near it.
+    if (min > 0) {
+        axisY->setRange(min * 0.85, max * 1.05);
+        axisY->applyNiceNumbers();
+    }
     c->addAxis(axisX, Qt::AlignBottom);
     c->addAxis(axisY, Qt::AlignLeft);
     for (QAbstractSeries *s : c->series()) {
@@ -706,7 +724,7 @@ void TIndicators::DrawRejects()
         });
     }
     c->addSeries(series);
-    auto *axisX = categoryAxis(QStringLiteral("Месяц"), months);
+    auto *axisX = categoryAxis(QStringLiteral("Месяц"), axisLabels(months));
     auto *axisY = valueAxis(QStringLiteral("Брак, % от количества"), max, false);
     c->addAxis(axisX, Qt::AlignBottom);
     c->addAxis(axisY, Qt::AlignLeft);
@@ -808,6 +826,11 @@ QString TIndicators::SavePage(int page, const QString &path)
         target += QStringLiteral(".png");
     QWidget *canvas = Canvas(page);
     const QString title = ChartTitle(page);
+    // The chart lays out its title and axes on a posted request: done now,
+    // the file shows what was last drawn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QGraphicsLayout *l = Chart(page)->layout())
+        l->activate();
     const auto failed = [&target] {
         return std::runtime_error(
             QStringLiteral("Не удалось записать файл %1.").arg(QDir::toNativeSeparators(target)).toStdString());
