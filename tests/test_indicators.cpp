@@ -489,7 +489,7 @@ void IndicatorsTest::pagesSavedAsPngAndPdf()
     const QString shots = qEnvironmentVariable("TABEL_CHART_SHOTS");
     whileOpen([&] {
         TIndicators *w = Indicators;
-        w->resize(1100, 720);
+        w->resize(1180, 740);
         for (int page = 0; page < 3; ++page) {
             const QString png = w->SavePage(page, dir.filePath(QString("page%1").arg(page)));
             QCOMPARE(png, dir.filePath(QString("page%1.png").arg(page)));
@@ -514,6 +514,22 @@ void IndicatorsTest::pagesSavedAsPngAndPdf()
             const QString pdf = w->SavePage(page, dir.filePath(QString("page%1.pdf").arg(page)));
             const QString text = PdfText::text(pdf).simplified();
             QVERIFY2(text.contains(w->ChartTitle(page).simplified()), qPrintable(text.left(300)));
+        }
+        // One worker, the grid shown, a value under the mouse: to be looked at.
+        if (!shots.isEmpty()) {
+            const auto top = rows("select w_id, (select fio from accounts_dep.person p where p.id = s.w_id) "
+                                  "from accounts_dep.smena s group by w_id order by sum(time) desc limit 1");
+            w->SelectWorker(int(num(top[0][0])), top[0][1].toString());
+            w->ShowPage(TIndicators::PayPage);
+            w->BtnTable->setChecked(true);
+            for (QAbstractSeries *s : w->Chart(TIndicators::PayPage)->series())
+                if (auto *l = qobject_cast<QLineSeries *>(s); l && l->count())
+                    emit l->hovered(l->at(l->count() - 1), true);
+            QTest::qWait(50);
+            w->grab().save(QDir(shots).filePath("window_worker_table.png"));
+            w->SavePage(TIndicators::PayPage, QDir(shots).filePath("page_worker.png"));
+            w->BtnTable->setChecked(false);
+            w->SelectWorker(0, {});
         }
         // Through the button, the file type as chosen.
         g_path = dir.filePath("chosen.pdf");

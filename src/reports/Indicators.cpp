@@ -253,6 +253,7 @@ void TIndicators::BuildLayout()
         auto *chart = new QChart;
         chart->setAnimationOptions(QChart::NoAnimation);
         chart->legend()->setAlignment(Qt::AlignBottom);
+        chart->setMargins(QMargins(6, 6, 6, 6));
         QFont titleFont = chart->titleFont();
         titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
         titleFont.setBold(true);
@@ -282,7 +283,7 @@ void TIndicators::BuildLayout()
             GridTop->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
             for (int c = 1; c < 4; ++c)
                 GridTop->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-            GridTop->setMinimumWidth(400);
+            GridTop->setMinimumWidth(330);
             side->addWidget(buddyLabel(QStringLiteral("Больше всего брака за период"), QStringLiteral("Label4"),
                                        GridTop, canvas));
             side->addWidget(GridTop, 1);
@@ -309,18 +310,18 @@ void TIndicators::BuildLayout()
 
     DBGrid1->setDataset(&PayRate);
     DBGrid1->setColumns({monthColumn(QStringLiteral("month")),
-                         numberColumn(QStringLiteral("piece_hours"), QStringLiteral("Сдельные часы"), 90, 0),
-                         numberColumn(QStringLiteral("piece_pay"), QStringLiteral("Сделка (р.)"), 100, 2),
-                         numberColumn(QStringLiteral("hours"), QStringLiteral("Все часы"), 80, 0),
-                         numberColumn(QStringLiteral("pay"), QStringLiteral("Итого (р.)"), 100, 2),
-                         numberColumn(QStringLiteral("piece_rate"), QStringLiteral("Сделка в час (р.)"), 110, 2),
-                         numberColumn(QStringLiteral("rate"), QStringLiteral("Всего в час (р.)"), 110, 2),
-                         numberColumn(QStringLiteral("rate_p10"), QStringLiteral("10-й процентиль (р.)"), 120, 2),
-                         numberColumn(QStringLiteral("rate_p90"), QStringLiteral("90-й процентиль (р.)"), 120, 2),
-                         numberColumn(QStringLiteral("workers"), QStringLiteral("Работников"), 80, 0)});
+                         numberColumn(QStringLiteral("piece_hours"), QStringLiteral("Сдельные часы"), 120, 0),
+                         numberColumn(QStringLiteral("piece_pay"), QStringLiteral("Сделка (р.)"), 110, 2),
+                         numberColumn(QStringLiteral("hours"), QStringLiteral("Все часы"), 90, 0),
+                         numberColumn(QStringLiteral("pay"), QStringLiteral("Итого (р.)"), 110, 2),
+                         numberColumn(QStringLiteral("piece_rate"), QStringLiteral("Сделка в час (р.)"), 145, 2),
+                         numberColumn(QStringLiteral("rate"), QStringLiteral("Всего в час (р.)"), 140, 2),
+                         numberColumn(QStringLiteral("rate_p10"), QStringLiteral("10-й процентиль (р.)"), 165, 2),
+                         numberColumn(QStringLiteral("rate_p90"), QStringLiteral("90-й процентиль (р.)"), 165, 2),
+                         numberColumn(QStringLiteral("workers"), QStringLiteral("Работников"), 100, 0)});
     DBGrid2->setDataset(&Rejects);
     DBGrid2->setColumns({monthColumn(QStringLiteral("month")),
-                         gridColumn(QStringLiteral("kind"), QStringLiteral("Вид продукции"), 140),
+                         gridColumn(QStringLiteral("kind"), QStringLiteral("Вид продукции"), 160),
                          numberColumn(QStringLiteral("kol_vo"), QStringLiteral("Кол-во"), 90, 0),
                          numberColumn(QStringLiteral("brak"), QStringLiteral("Брак"), 80, 0),
                          numberColumn(QStringLiteral("pct"), QStringLiteral("Брак, %"), 80, 2)});
@@ -328,9 +329,9 @@ void TIndicators::BuildLayout()
     day.format = [](const QVariant &v) { return Text::Date(dateOf(v)); };
     QList<GridColumn> load{day};
     for (int s = 0; s < 4; ++s)
-        load << numberColumn(QStringLiteral("shift%1").arg(s + 1), QString::fromUtf8(kShiftNames[s]), 90, 0);
-    load << numberColumn(QStringLiteral("hours"), QStringLiteral("Всего часов"), 90, 0)
-         << numberColumn(QStringLiteral("workers"), QStringLiteral("Работников"), 90, 0);
+        load << numberColumn(QStringLiteral("shift%1").arg(s + 1), QString::fromUtf8(kShiftNames[s]), 110, 0);
+    load << numberColumn(QStringLiteral("hours"), QStringLiteral("Всего часов"), 110, 0)
+         << numberColumn(QStringLiteral("workers"), QStringLiteral("Работников"), 100, 0);
     DBGrid3->setColumns(load);
     DBGrid3->setDataset(&Load);
 
@@ -350,7 +351,7 @@ void TIndicators::BuildLayout()
     buttons->addStretch();
     buttons->addWidget(BtnExit);
     lay->addLayout(buttons);
-    resize(1060, 720);
+    resize(1180, 740);
 }
 
 void TIndicators::ConnectHandlers()
@@ -769,11 +770,14 @@ void TIndicators::DrawLoad()
     QPen pen(QColor(40, 40, 40));
     pen.setWidth(2);
     workers->setPen(pen);
+    // Days still to come have no workers yet: the line stops at today.
+    const QDate today = QDate::currentDate();
     for (int r = 0; r < Load.recordCount(); ++r) {
         maxHours = qMax(maxHours, figure(Load, r, hoursField).value_or(0));
         const double w = figure(Load, r, workersField).value_or(0);
         maxWorkers = qMax(maxWorkers, w);
-        workers->append(r, w);
+        if (dateOf(Load.valueAt(r, day)) <= today)
+            workers->append(r, w);
     }
     c->addSeries(stack);
     c->addSeries(workers);
