@@ -156,6 +156,9 @@ begin
     execute format('revoke all on function %s from public, tabel_client, %I', r.obj, current_setting('tabel.login'));
   end loop;
 end $$;
+-- The figures of the charts window (read only, with the caller's rights).
+grant execute on function accounts_dep.chart_month_pay(date, date, integer), accounts_dep.chart_pay_rate(date, date, integer),
+  accounts_dep.chart_rejects(date, date, integer), accounts_dep.chart_load(date, integer) to tabel_client;
 
 -- Enterprise persons: the name and code the journal, timesheets and reports
 -- show. A worker's person is written by the worker list's trigger.

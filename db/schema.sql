@@ -11,4 +11,5 @@
 \ir schema/50_timesheets.sql
 \ir schema/60_reference.sql
 \ir schema/70_pay.sql
+\ir schema/75_charts.sql
 \ir schema/90_grants.sql

@@ -24,6 +24,7 @@
 #include "reports/Unit16.h"
 #include "reports/Unit17.h"
 #include "reports/Unit18.h"
+#include "reports/Indicators.h"
 #include "reports/PayStatementWindow.h"
 #include "reports/Unit20.h"
 #include "reports/Unit21.h"
@@ -60,6 +61,7 @@ void CreateRemainingWindows()
     new TMonthCheckForm();
     new EntryHistoryWindow();
     new TPayStatements();
+    new TIndicators();
 }
 
 bool CreateWindows(const QStringList &args, int buildDate, int buildTime)

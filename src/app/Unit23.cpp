@@ -81,6 +81,8 @@ void TForm23::ApplyRole(Role role)
     // Closing and reopening months: full rights only.
     if (Form27)
         Form27->MonthClosingAllowed = role == Role::FullRights;
+    // "Показатели": full rights and planner.
+    j->N_Indicators->setEnabled(role == Role::FullRights || role == Role::Planner);
     switch (role) {
     case Role::FullRights:
     case Role::None:

@@ -12,6 +12,7 @@
 #include "journal/JournalOps.h"
 #include "journal/Unit11.h"
 #include "maintenance/Unit25.h"
+#include "reports/Indicators.h"
 #include "reports/PayStatementWindow.h"
 #include "reports/Unit18.h"
 #include "timesheets/ClosedMonth.h"
@@ -133,6 +134,7 @@ void TForm1::BuildLayout()
     N_Reports = named(MainMenu->addMenu(QStringLiteral("Отчеты")), QStringLiteral("N_Reports"));
     N_Summary = action(N_Reports->addAction(QStringLiteral("Сводные отчеты")), "N_Summary");
     N_Statements = action(N_Reports->addAction(QStringLiteral("Расчетные листки")), "N_Statements");
+    N_Indicators = action(N_Reports->addAction(QStringLiteral("Показатели")), "N_Indicators");
     N_Exit = action(MainMenu->addAction(QStringLiteral("Выход")), "N_Exit");
     N_DbStructure = action(MainMenu->addAction(QStringLiteral("Структура БД")), "N_DbStructure");
 
@@ -263,6 +265,7 @@ void TForm1::ConnectHandlers()
     connectGuarded(N_Exit, &QAction::triggered, &TForm1::Button4Click);
     connectGuarded(N_Summary, &QAction::triggered, &TForm1::N_SummaryClick);
     connectGuarded(N_Statements, &QAction::triggered, [] { PayStatements->Open(); });
+    connectGuarded(N_Indicators, &QAction::triggered, [] { Indicators->Open(); });
     connectGuarded(N_Workers, &QAction::triggered, [] { Form5->OpenForMaintenance(); });
     connectGuarded(N_Products, &QAction::triggered, [] { Form3->OpenForMaintenance(); });
     connectGuarded(N_Prices, &QAction::triggered, [] { Form4->OpenForMaintenance(); });

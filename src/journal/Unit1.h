@@ -125,6 +125,7 @@ public:
             *N_TabelGeneral = nullptr;
     QAction *N_Summary = nullptr;
     QAction *N_Statements = nullptr; // "Расчетные листки": full rights only
+    QAction *N_Indicators = nullptr; // "Показатели": full rights and planner
     QAction *N_Exit = nullptr;
     QAction *N_DbStructure = nullptr;
 
