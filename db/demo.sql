@@ -556,8 +556,14 @@ select w_id, extract(month from d), extract(year from d), sm, it, nt,
   sum(hrs) filter (where extract(day from d) = 27), sum(hrs) filter (where extract(day from d) = 28),
   sum(hrs) filter (where extract(day from d) = 29), sum(hrs) filter (where extract(day from d) = 30),
   sum(hrs) filter (where extract(day from d) = 31)
-  from d_daysum
+  from d_daysum t
  group by w_id, extract(year from d), extract(month from d), sm, it, nt
+ -- The journal's triggers have written these rows already where the
+ -- schema keeps the timesheet in step by itself; only missing rows are added.
+having not exists (select 1 from accounts_dep.h_tabel h
+                    where h.w_id = t.w_id and h.month = extract(month from min(t.d))
+                      and h.year = extract(year from min(t.d))
+                      and h.smena = t.sm and h.i_type = t.it and h.i_night = t.nt)
  order by extract(year from d), extract(month from d), sm, it, nt, w_id;
 
 commit;

@@ -140,7 +140,9 @@ grant execute on all functions in schema accounts_dep to tabel_client;
 grant execute on function accounts_dep.pay_lines(date, date), accounts_dep.month_pay(date, date) to tabel_client;
 -- Internal pieces, executable by no client role: the trigger functions (a
 -- trigger on a table of the client's own could otherwise run them), the
--- history's writer and the helpers only the owner's functions call.
+-- history's writer and the helpers only the owner's functions call; a new
+-- helper is marked by a comment beginning with "internal" (comment on
+-- function ... is 'internal: ...').
 do $$
 declare
   r record;
@@ -151,7 +153,9 @@ begin
      where n.nspname = 'accounts_dep' and p.prokind = 'f' and pg_has_role(p.proowner, 'USAGE')
        and (p.prorettype = 'trigger'::regtype
             or p.proname in ('log_change', 'changed_columns', 'product_guard', 'entries_closed_month',
-                             'month_lock_class'))
+                             'month_lock_class')
+            -- any function whose comment starts with "internal"
+            or coalesce(obj_description(p.oid, 'pg_proc'), '') like 'internal%')
   loop
     execute format('revoke all on function %s from public, tabel_client, %I', r.obj, current_setting('tabel.login'));
   end loop;
