@@ -345,9 +345,9 @@ void FoundationTest::hTabelLeavesOutWorkerWithoutEntries()
     TestDb::exec("insert into accounts_dep.person (id, fio) values (102, 'Сидоров С.С.')");
     entry(1, "ok", "05.03.2024", 101, 8);
     entry(2, "ok", "06.03.2024", 101, 4);
-    // Worker 102 has a timesheet row but no entry in March.
+    // Worker 102 has a timesheet row but no entry in March. Worker 101's
+    // row is the one the journal's upkeep keeps: 8 on the 5th, 4 on the 6th.
     entry(1, "ok", "05.02.2024", 102, 8);
-    TestDb::exec("insert into accounts_dep.h_tabel (w_id, month, year, smena, d5) values (101, 3, 2024, 1, 8)");
     TestDb::exec("insert into accounts_dep.h_tabel (w_id, month, year, smena, d5) values (102, 3, 2024, 1, 7)");
     Dataset &h = DataModule6->H_Tabel_1;
     h.close();

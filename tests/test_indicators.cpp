@@ -326,8 +326,7 @@ void IndicatorsTest::rejectsAgainstTheJournal()
         QVERIFY2(maxPct > 0, "the demo shop has rejects");
         // The top five beside the chart.
         const auto top = rows("select trim(i.marka), sum(s.brak) from accounts_dep.smena s join "
-                              "cmn_gds_and_srv.gds_and_srv g on g.id = s.i_id left join accounts_dep.izdel i on "
-                              "i.id = s.i_id where s.data >= :a and s.data < :b group by s.i_id, i.marka "
+                              "accounts_dep.izdel i on i.id = s.i_id where s.data >= :a and s.data < :b group by s.i_id, i.marka "
                               "having sum(s.brak) > 0 order by 2 desc, 1 limit 5",
                               {{"a", monthsBefore(now, 11).first()}, {"b", now.next()}});
         QCOMPARE(w->GridTop->rowCount(), int(top.size()));
