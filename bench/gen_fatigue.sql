@@ -8,6 +8,10 @@
 set client_min_messages = warning;
 
 begin;
+-- The timesheet rows are written below in one statement, so the per-statement
+-- upkeep of the journal's triggers is not wanted for this bulk load (the
+-- table's owner may switch it off; it is switched on again before the commit).
+alter table accounts_dep.fatigue disable trigger fatigue_upkeep_insert;
 
 insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price, i_holiday, i_night)
 select (select min(id) from cmn_classifier.item where id_level = 2),
@@ -45,6 +49,7 @@ select id_o, id_p, i_night, extract(month from d_date), extract(year from d_date
   from accounts_dep.fatigue
  group by id_p, id_o, i_night, extract(year from d_date), extract(month from d_date);
 
+alter table accounts_dep.fatigue enable trigger fatigue_upkeep_insert;
 commit;
 analyze accounts_dep.fatigue;
 analyze accounts_dep.h_tabel;

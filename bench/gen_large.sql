@@ -19,6 +19,10 @@ do $$ begin
 end $$;
 
 begin;
+-- The timesheet rows are written below in one statement, so the per-statement
+-- upkeep of the journal's triggers is not wanted for this bulk load (the
+-- table's owner may switch it off; it is switched on again before the commit).
+alter table accounts_dep.smena disable trigger smena_upkeep_insert;
 
 -- Pseudo-random integer in [0, n) from two numbers.
 create function pg_temp.pick(a bigint, b bigint, n int) returns int
@@ -242,5 +246,6 @@ select w_id, extract(month from data), extract(year from data), smena,
  group by w_id, extract(year from data), extract(month from data), smena
  order by 3, 2, 4, 1;
 
+alter table accounts_dep.smena enable trigger smena_upkeep_insert;
 commit;
 analyze;
