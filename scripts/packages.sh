@@ -3,7 +3,8 @@
 # missing ones). Needs root for the install step.
 set -euo pipefail
 PKGS=(build-essential cmake pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6charts6 libqt6sql6-odbc qt6-translations-l10n
-      unixodbc-dev odbc-postgresql postgresql-15 postgresql-client-15 libxlsxwriter-dev
+      unixodbc-dev odbc-postgresql postgresql-15 postgresql-client-15 postgresql-15-pgtap postgresql-15-plpgsql-check
+      libxlsxwriter-dev
       fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool x11-utils poppler-utils python3 python3-openpyxl
       lintian)
 missing=()

@@ -229,3 +229,202 @@ create trigger gds_and_srv_closed_month before delete or update of id, id_class_
 drop trigger if exists item_closed_month on cmn_classifier.item;
 create trigger item_closed_month before delete or update of id on cmn_classifier.item
   for each row execute function accounts_dep.reference_closed_month('group');
+
+------------------------------------------------------------------------------
+-- The reference editors' saves and deletions: each one call, one
+-- transaction. A duplicate-checked save counts the rows it would clash with
+-- and writes under a transaction-scoped advisory lock on the row's key (the
+-- key texts the client's checked write has always used, hashed by hashtext),
+-- so two sessions cannot both pass the check. A clash is not an error: the
+-- save returns 'duplicate' and writes nothing, 'saved' otherwise; the window
+-- tells the user after the call. A change of a row that no longer exists
+-- raises P0002 with the text the window shows. The closed-month triggers
+-- above hold every deletion and move (TB001).
+------------------------------------------------------------------------------
+
+-- Adds a worker (p_id null) or changes worker p_id; returns the worker's id.
+create or replace function accounts_dep.worker_save(p_id integer, p_fio text, p_position text)
+returns integer
+language plpgsql security definer set search_path = pg_catalog, accounts_dep, pg_temp as $$
+declare
+  v_id integer;
+begin
+  if p_id is null then
+    insert into accounts_dep.person (fio, s_staffpos_hl) values (p_fio, p_position)
+    returning id into v_id;
+  else
+    update accounts_dep.person set fio = p_fio, s_staffpos_hl = p_position
+     where id = p_id
+    returning id into v_id;
+    if v_id is null then
+      raise exception 'Работник не найден: возможно, его удалили с другого рабочего места.'
+        using errcode = 'P0002';
+    end if;
+  end if;
+  return v_id;
+end $$;
+
+-- Deletes worker p_id (and, by its trigger, the enterprise person that is
+-- this worker); returns the number of rows deleted.
+create or replace function accounts_dep.worker_delete(p_id integer) returns integer
+language plpgsql security definer set search_path = pg_catalog, accounts_dep, pg_temp as $$
+declare
+  n integer;
+begin
+  delete from accounts_dep.person where id = p_id;
+  get diagnostics n = row_count;
+  return n;
+end $$;
+
+-- Adds a kind of operations named p_name (p_id null) or renames kind p_id;
+-- 'duplicate' when another kind has that name, case-insensitively.
+create or replace function accounts_dep.operation_kind_save(p_id integer, p_name text) returns text
+language plpgsql security definer set search_path = pg_catalog, accounts_dep, pg_temp as $$
+begin
+  perform pg_advisory_xact_lock(hashtext('vid_oper:' || upper(p_name)));
+  if exists (select 1 from accounts_dep.vid_oper
+              where upper(vid) = upper(p_name) and (p_id is null or id <> p_id)) then
+    return 'duplicate';
+  end if;
+  if p_id is null then
+    insert into accounts_dep.vid_oper (vid) values (p_name);
+  else
+    update accounts_dep.vid_oper set vid = p_name where id = p_id;
+    if not found then
+      raise exception 'Вид операции не найден: возможно, его удалили с другого рабочего места.'
+        using errcode = 'P0002';
+    end if;
+  end if;
+  return 'saved';
+end $$;
+
+-- Deletes operation kind p_id; returns the number of rows deleted.
+create or replace function accounts_dep.operation_kind_delete(p_id integer) returns integer
+language plpgsql security definer set search_path = pg_catalog, accounts_dep, pg_temp as $$
+declare
+  n integer;
+begin
+  delete from accounts_dep.vid_oper where id = p_id;
+  get diagnostics n = row_count;
+  return n;
+end $$;
+
+-- Adds a product (p_id null) or changes product p_id through the product
+-- functions; 'duplicate' when another product has the mark,
+-- case-insensitively.
+create or replace function accounts_dep.product_save(p_id numeric, p_marka text, p_massa numeric,
+                                                     p_item numeric) returns text
+language plpgsql security definer set search_path = pg_catalog, accounts_dep, pg_temp as $$
+begin
+  perform pg_advisory_xact_lock(hashtext('izdel:' || upper(p_marka)));
+  if exists (select 1 from accounts_dep.izdel
+              where upper(marka) = upper(p_marka) and (p_id is null or id <> p_id)) then
+    return 'duplicate';
+  end if;
+  if p_id is null then
+    perform accounts_dep.product_insert(p_marka, p_massa, p_item);
+  elsif accounts_dep.product_update(p_id, p_marka, p_massa, p_item) = 0 then
+    raise exception 'Изделие не найдено: возможно, его удалили с другого рабочего места.'
+      using errcode = 'P0002';
+  end if;
+  return 'saved';
+end $$;
+
+-- Deletes product p_id, with its operations when p_with_operations and with
+-- all its journal entries when p_with_entries (the journal's triggers keep
+-- the timesheet days they leave in step): all of it or nothing. A product
+-- with entries in a closed month is refused before anything is deleted.
+-- Returns the number of products deleted.
+create or replace function accounts_dep.product_remove(p_id integer, p_with_operations boolean,
+                                                       p_with_entries boolean) returns integer
+language plpgsql security definer set search_path = pg_catalog, accounts_dep, pg_temp as $$
+declare
+  reason text;
+begin
+  reason := accounts_dep.reference_refusal('product', p_id);
+  if reason is not null then
+    raise exception '%', reason using errcode = 'TB001';
+  end if;
+  if p_with_operations then
+    delete from accounts_dep.oper where i_id = p_id;
+  end if;
+  if p_with_entries then
+    delete from accounts_dep.smena where i_id = p_id;
+  end if;
+  return accounts_dep.product_delete(p_id);
+end $$;
+
+-- Adds an operation (p_id null) with a price of 0 and, unless it has one
+-- already, a first norm of zeros, so that it is listed and its norms can be
+-- edited; or changes operation p_id. 'duplicate' when another operation has
+-- the same kind, product kind and product.
+create or replace function accounts_dep.operation_save(p_id integer, p_kind integer, p_naimen integer,
+                                                       p_product integer) returns text
+language plpgsql security definer set search_path = pg_catalog, accounts_dep, pg_temp as $$
+declare
+  v_id integer;
+begin
+  perform pg_advisory_xact_lock(hashtext(format('accounts_dep.oper:%s:%s:%s', p_kind, p_naimen, p_product)));
+  if exists (select 1 from accounts_dep.oper
+              where vid = p_kind and naimen = p_naimen and i_id = p_product
+                and (p_id is null or id <> p_id)) then
+    return 'duplicate';
+  end if;
+  if p_id is null then
+    insert into accounts_dep.oper (vid, naimen, i_id, cena_new) values (p_kind, p_naimen, p_product, 0)
+    returning id into v_id;
+    insert into accounts_dep.norm (o_id, norma, price, prize)
+    select v_id, 0, 0, 0
+     where not exists (select 1 from accounts_dep.norm m where m.o_id = v_id);
+  else
+    update accounts_dep.oper set vid = p_kind, naimen = p_naimen, i_id = p_product where id = p_id;
+    if not found then
+      raise exception 'Операция не найдена: возможно, её удалили с другого рабочего места.'
+        using errcode = 'P0002';
+    end if;
+  end if;
+  return 'saved';
+end $$;
+
+-- Deletes operation p_id; false when it no longer exists.
+create or replace function accounts_dep.operation_delete(p_id integer) returns boolean
+language plpgsql security definer set search_path = pg_catalog, accounts_dep, pg_temp as $$
+begin
+  delete from accounts_dep.oper where id = p_id;
+  return found;
+end $$;
+
+-- Adds a norm to operation p_operation; returns its id.
+create or replace function accounts_dep.norm_add(p_operation integer, p_norma integer,
+                                                 p_price double precision, p_prize integer) returns integer
+language plpgsql security definer set search_path = pg_catalog, accounts_dep, pg_temp as $$
+declare
+  v_id integer;
+begin
+  insert into accounts_dep.norm (o_id, norma, price, prize) values (p_operation, p_norma, p_price, p_prize)
+  returning id into v_id;
+  return v_id;
+end $$;
+
+-- Changes norm p_id; false when it no longer exists.
+create or replace function accounts_dep.norm_change(p_id integer, p_norma integer, p_price double precision,
+                                                    p_prize integer) returns boolean
+language plpgsql security definer set search_path = pg_catalog, accounts_dep, pg_temp as $$
+begin
+  update accounts_dep.norm set norma = p_norma, price = p_price, prize = p_prize where id = p_id;
+  return found;
+end $$;
+
+-- Deletes norm p_id of operation p_operation unless it is the operation's
+-- last norm: counted and deleted under a lock on the operation. True when
+-- deleted.
+create or replace function accounts_dep.norm_delete(p_operation integer, p_id integer) returns boolean
+language plpgsql security definer set search_path = pg_catalog, accounts_dep, pg_temp as $$
+begin
+  perform pg_advisory_xact_lock(hashtext('accounts_dep.norm:' || p_operation));
+  if (select count(*) from accounts_dep.norm where o_id = p_operation) <= 1 then
+    return false;
+  end if;
+  delete from accounts_dep.norm where id = p_id and o_id = p_operation;
+  return found;
+end $$;

@@ -5,8 +5,9 @@
 #include <QString>
 
 // The deletions of the product, worker, operation and operation-kind lists.
-// Each takes the connection and typed values, runs one transaction and
-// throws on failure; the list windows ask the user and tell the outcome.
+// Each takes the connection and typed values, is one call of the database's
+// function for it (one transaction, one round trip) and throws on failure;
+// the list windows ask the user and tell the outcome.
 // The database refuses to delete an object with entries in a closed month
 // (SQLSTATE TB001, "Удаление невозможно: есть записи за закрытый месяц
 // ноябрь 2026."); the windows ask DeleteRefusal first so that the user is
@@ -26,12 +27,13 @@ struct ProductLinks {
     qint64 entries = 0;
     qint64 operations = 0;
 };
+// One query.
 ProductLinks CountProductLinks(Connection &conn, int product, const QDate &entriesFrom);
 
-// Deletes the product (accounts_dep.product_delete) in one transaction, with
-// its operations when withOperations and with all its journal entries and
-// the timesheet upkeep of every day they leave when withEntries: all of it
-// or, on any refusal, nothing.
+// Deletes the product (accounts_dep.product_remove) in one transaction, with
+// its operations when withOperations and with all its journal entries when
+// withEntries (the journal's triggers keep the timesheet days they leave in
+// step): all of it or, on any refusal, nothing.
 void DeleteProduct(Connection &conn, int product, bool withOperations, bool withEntries);
 
 // Deletes a worker (accounts_dep.person).

@@ -6,9 +6,10 @@
 #include <QVector>
 
 // The database side of the reference-list editors: the lists' own query
-// texts and the editors' saves. Each save is one transaction on the given
-// connection, shows nothing and reports what happened; a change of a row that
-// no longer exists throws DbError with the text the window shows.
+// texts and the editors' saves. Each save is one call of the database's
+// function for it (db/schema/60_reference.sql: one transaction, one round
+// trip), shows nothing and reports what happened; a change of a row that no
+// longer exists throws DbError with the text the window shows.
 namespace ReferenceOps {
 
 // What a duplicate-checked save did.

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The database functions' rules, tested with pgTAP: every tests/sql/*.sql runs
+# in a database of its own cloned from the schema template (pgtap created in
+# it by the cluster's superuser), with pg_prove when it is installed,
+# otherwise with psql, whose TAP output must show the plan fully run and no
+# "not ok".
+#   pgtap_test.sh <build dir> <cluster dir>
+set -euo pipefail
+cluster=$(realpath "$2")
+src=$(cd "$(dirname "$0")/.." && pwd)
+addr=$(cat "$cluster/server")
+bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n1)
+ver=$(basename "$(dirname "$bin")")
+export PGCONNECT_TIMEOUT=10
+
+pg() { "$bin/psql" -X -q -h "$addr" -p 5432 -v ON_ERROR_STOP=1 "$@"; }
+admin() { PGOPTIONS="-c client_min_messages=warning" pg -U postgres -d postgres -c "$1" >/dev/null; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[ -f "/usr/share/postgresql/$ver/extension/pgtap.control" ] \
+  || fail "pgTAP is not installed (scripts/packages.sh installs postgresql-$ver-pgtap)"
+shopt -s nullglob
+files=("$src"/tests/sql/*.sql)
+[ ${#files[@]} -gt 0 ] || fail "no tests in tests/sql"
+
+dbs=()
+trap 'for d in "${dbs[@]}"; do admin "drop database if exists $d with (force)" || true; done' EXIT
+failed=()
+for f in "${files[@]}"; do
+  name=$(basename "$f" .sql)
+  db="t_pgtap_$(tr -c 'a-z0-9_\n' '_' <<<"${name,,}")"
+  dbs+=("$db")
+  admin "drop database if exists $db with (force)"
+  admin "create database $db template tabel_tpl owner erp_owner"
+  admin "grant connect on database $db to tabel_client"
+  PGOPTIONS="-c client_min_messages=warning" pg -U postgres -d "$db" -c "create extension pgtap" >/dev/null
+  echo "# $name"
+  if command -v pg_prove >/dev/null; then
+    if ! pg_prove -h "$addr" -p 5432 -U postgres -d "$db" "$f"; then
+      failed+=("$name")
+    fi
+    continue
+  fi
+  # Without pg_prove: the plan line, every test "ok", no error on the way.
+  if ! out=$(PGOPTIONS="-c client_min_messages=warning" pg -U postgres -d "$db" -At -f "$f" 2>&1); then
+    echo "$out"
+    failed+=("$name (psql error)")
+    continue
+  fi
+  echo "$out"
+  plan=$(grep -Eo '^1\.\.[0-9]+' <<<"$out" | head -n1 | cut -c4-)
+  oks=$(grep -Ec '^ok [0-9]+' <<<"$out" || true)
+  if grep -Eq '^not ok' <<<"$out" || [ -z "$plan" ] || [ "$oks" != "$plan" ]; then
+    failed+=("$name")
+  fi
+done
+[ ${#failed[@]} -eq 0 ] || fail "pgTAP tests failed: ${failed[*]}"
+echo "pgTAP: ${#files[@]} file(s) passed"
