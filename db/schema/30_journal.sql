@@ -27,7 +27,7 @@
 create or replace function accounts_dep.entry_duplicate_key(p_w integer, p_o integer, p_i integer, p_data date,
                                                             p_smena integer, p_color integer)
 returns text
-language plpgsql immutable security definer set search_path = pg_catalog, accounts_dep as $$
+language plpgsql stable security definer set search_path = pg_catalog, accounts_dep as $$
 begin
   return format('smena:%s:%s:%s:%s:%s:%s', p_w, p_o, p_i, to_char(p_data, 'DD.MM.YYYY'), p_smena, p_color);
 end $$;
