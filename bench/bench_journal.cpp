@@ -133,8 +133,8 @@ int main(int argc, char **argv)
                                j->close();
                        },
                        [&] {
-                           for (Dataset *j : journals)
-                               j->open();
+                           // As the journal window loads them: one batch.
+                           Dataset::openTogether({journals[0], journals[1], journals[2], journals[3]});
                        });
 
         for (Dataset *d : {&dm.Workers, &dm.Izdel, &dm.Oper, &dm.Vid_oper})

@@ -52,16 +52,34 @@ inline int entry(int worker, int oper, const QDate &day, int shift, int hours, c
         .toInt();
 }
 
-// A timesheet shift row written straight into the table.
+// A timesheet shift row written straight into the table, with the given
+// days' hours. The journal's upkeep has made the row already when the
+// worker has entries of that shift in the month: then its days are set.
 inline void tabelRow(int worker, int shift, int month, int year, const QList<QPair<int, int>> &days)
 {
     QString cols = "w_id, smena, month, year", vals = ":w::integer, :s::integer, :m::integer, :y::integer";
+    QStringList sets;
     SqlParams p{{"w", worker}, {"s", shift}, {"m", month}, {"y", year}};
     for (const auto &d : days) {
         cols += QString(", d%1").arg(d.first);
         vals += QString(", :d%1::integer").arg(d.first);
+        sets << QString("d%1=:d%1::integer").arg(d.first);
         p.append({QString("d%1").arg(d.first), d.second});
     }
+    if (!sets.isEmpty()
+        && TestDb::scalar("with u as (update accounts_dep.h_tabel set " + sets.join(", ")
+                              + " where w_id=:w::integer and smena=:s::integer and month=:m::integer and "
+                                "year=:y::integer returning 1) select count(*) from u",
+                          p)
+                   .toInt()
+            > 0)
+        return;
+    if (TestDb::scalar("select count(*) from accounts_dep.h_tabel where w_id=:w::integer and smena=:s::integer "
+                       "and month=:m::integer and year=:y::integer",
+                       p)
+            .toInt()
+        > 0)
+        return;
     TestDb::exec("insert into accounts_dep.h_tabel (" + cols + ") values (" + vals + ")", p);
 }
 

@@ -158,7 +158,9 @@ void EntryDeleteTest::deleteUpkeep_data()
     QTest::newRow("the last: the day empties, other days stay") << QList<int>{6} << true << true << kEmpty
                                                                 << QString("7");
     QTest::newRow("the last of the row: the row goes") << QList<int>{6} << false << true << kNoRow << kNoRow;
-    QTest::newRow("a missing row is not created") << QList<int>{2, 6} << false << false << kNoRow << kNoRow;
+    // Older data without the row: the day gets the rest of its hours by the
+    // one rule (the row exists while the worker has entries in the month).
+    QTest::newRow("a missing row is made again") << QList<int>{2, 6} << false << false << QString("6") << kEmpty;
 }
 
 void EntryDeleteTest::deleteUpkeep()
@@ -182,6 +184,8 @@ void EntryDeleteTest::deleteUpkeep()
         if (otherDay)
             days.append({6, 7});
         tabelRow(Ivanov, 1, 3, 2024, days);
+    } else {
+        TestDb::exec("delete from accounts_dep.h_tabel where w_id=101 and smena=1 and month=3 and year=2024");
     }
     // Rows that must stay as they are: another worker, another shift, an
     // hourly-work row of the same worker.
@@ -226,9 +230,12 @@ void EntryDeleteTest::deleteIsOneTransaction()
 {
     // The remaining hours do not fit the timesheet cell: the deletion fails
     // at its timesheet step and the entry must still be there.
+    // Older data: hours that no cell can hold, written before the upkeep.
+    TestDb::exec("alter table accounts_dep.smena disable trigger smena_upkeep_insert");
     entry(Ivanov, Cutting, kDay, 1, 32000);
     entry(Ivanov, Painting, kDay, 1, 1000);
     const int id = entry(Ivanov, Assembly, kDay, 1, 5);
+    TestDb::exec("alter table accounts_dep.smena enable trigger smena_upkeep_insert");
     tabelRow(Ivanov, 1, 3, 2024, {{5, 1}});
     openJournals(kDay);
     QVERIFY(DataModule6->Smena1.locate("id", id));

@@ -549,7 +549,7 @@ void EntryEditorTest::duplicates()
     QCOMPARE(Msg::shown()[0].caption, QString("Ошибка"));
     QVERIFY(Msg::shown()[0].icon == Msg::Icon::Error);
     QCOMPARE(entries(), 1);
-    QCOMPARE(tabelRows(Ivanov, 1, kDay), 0); // nothing of the refused save stays
+    QCOMPARE(cell(Ivanov, 1, kDay), QString("4")); // nothing of the refused save stays
     // Another colour: allowed.
     Msg::clearShown();
     addEntry(Ivanov, Painting, "3", "2", "6");

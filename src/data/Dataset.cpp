@@ -2,6 +2,7 @@
 #include "data/SqlText.h"
 #include "data/DbError.h"
 
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -46,6 +47,11 @@ void Dataset::open()
     if (m_open)
         return;
     QSqlQuery q = m_conn.select(m_sql, m_params);
+    fillFrom(q);
+}
+
+void Dataset::fillFrom(QSqlQuery &q)
+{
     QVector<QVector<QVariant>> rows;
     const QSqlRecord rec = q.record();
     QStringList fields;
@@ -71,6 +77,52 @@ void Dataset::open()
     rebuildVisible();
     emit changed();
     setCurrent(m_visible.isEmpty() ? -1 : 0);
+}
+
+void Dataset::openTogether(const QList<Dataset *> &sets)
+{
+    QList<Dataset *> todo;
+    for (Dataset *d : sets)
+        if (d && !d->isOpen() && !todo.contains(d))
+            todo.append(d);
+    if (todo.isEmpty())
+        return;
+    // One batch needs one connection and one value per parameter name; the
+    // statements' texts must not end in a ";" of their own.
+    bool batch = todo.size() > 1;
+    SqlParams params;
+    QStringList texts;
+    for (Dataset *d : todo) {
+        if (&d->m_conn != &todo.first()->m_conn || d->m_sql.trimmed().endsWith(u';'))
+            batch = false;
+        for (const auto &p : d->m_params) {
+            bool seen = false;
+            for (const auto &q : params) {
+                if (q.first.compare(p.first, Qt::CaseInsensitive) == 0) {
+                    seen = true;
+                    if (q.second != p.second || q.second.metaType() != p.second.metaType())
+                        batch = false;
+                }
+            }
+            if (!seen)
+                params.append(p);
+        }
+        texts << d->m_sql;
+    }
+    if (!batch) {
+        for (Dataset *d : todo)
+            d->open();
+        return;
+    }
+    QSqlQuery q = todo.first()->m_conn.select(texts.join(QStringLiteral(";\n")), params);
+    for (int i = 0; i < todo.size(); ++i) {
+        if (i > 0 && !q.nextResult()) {
+            const QString why = q.lastError().text().trimmed();
+            throw DbError(QStringLiteral("%1: нет результата запроса%2")
+                              .arg(todo[i]->m_name, why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
+        }
+        todo[i]->fillFrom(q);
+    }
 }
 
 void Dataset::close()

@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -28,6 +29,14 @@ public:
     void open();              // runs the query; no-op when already open
     void close();
     void reopen() { close(); open(); }
+    // Opens the closed ones of sets (those open stay as they are) in one
+    // round trip: their queries go to the server as one batch and each takes
+    // its own result, in the order given. Parameters of the same name must
+    // hold the same value in all of them; otherwise, or when they use
+    // different connections, each opens on its own. When the batch fails
+    // none of them opens; when a later result cannot be read the earlier
+    // ones stay open.
+    static void openTogether(const QList<Dataset *> &sets);
     bool isOpen() const { return m_open; }
 
     // --- fields
@@ -84,6 +93,8 @@ signals:
     void currentChanged(int recNo);
 
 private:
+    // Takes the rows of q's current result set.
+    void fillFrom(QSqlQuery &q);
     int fieldIndexOrThrow(const QString &field) const;
     void rebuildVisible();
     void setCurrent(int idx);

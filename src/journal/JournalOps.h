@@ -7,9 +7,11 @@
 #include <optional>
 
 // The journal's database steps: saving an entry, deleting it and setting its
-// acceptance mark, each with the upkeep of the monthly timesheet. They take
-// the connection and typed values, run their transaction and throw on
-// failure; the journal window and the entry editor ask and tell the user.
+// acceptance mark. Each is one call of the database's function for it, which
+// checks, writes and keeps the monthly timesheet in step in one transaction;
+// they take the connection and typed values and throw on failure (a closed
+// month: DbError::isMonthClosed()). The journal window and the entry editor
+// ask and tell the user.
 namespace JournalOps {
 
 
@@ -38,9 +40,11 @@ enum class StoreResult { Stored, Duplicate };
 // with the write.
 QString DuplicateKey(const Entry &e);
 
-// Writes the entry (insert when add, else update of e.id) and rewrites the
-// timesheet cells it enters and leaves, all in one transaction. The duplicate
-// check runs under the entry's lock; a duplicate writes nothing.
+// Writes the entry (insert when add, else update of e.id); the database
+// rewrites the timesheet cells it enters and leaves in the same transaction.
+// The duplicate check runs under the entry's lock (DuplicateKey); a duplicate
+// writes nothing. A changed entry that has gone throws "Позиция не найдена:
+// она удалена с другого рабочего места.".
 StoreResult StoreEntry(Connection &conn, const Entry &e, bool add);
 
 // Deletes an entry and empties or rewrites its day in its worker's shift row,
@@ -49,7 +53,7 @@ bool RemoveEntry(Connection &conn, int id);
 
 // The acceptance mark that follows `mark`.
 QString NextMark(const QString &mark);
-// updtOK: "update accounts_dep.smena set ok=:ok where id=:id".
+// Sets the entry's acceptance mark (accounts_dep.entry_set_mark).
 void SetMark(Connection &conn, int id, const QString &mark);
 
 // The journal window's shift as the entries store it: 2, 3, 4, else 1.

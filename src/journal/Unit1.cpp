@@ -308,11 +308,14 @@ void TForm1::LoadJournals(const QDate &date)
 {
     for (int shift = 1; shift <= 4; ++shift)
         DataModule6->journal(shift).close();
+    QList<Dataset *> journals;
     for (int shift = 1; shift <= 4; ++shift) {
         Dataset &j = DataModule6->journal(shift);
         j.setParam(QStringLiteral("data"), date);
-        j.open();
+        journals.append(&j);
     }
+    // The four queries in one round trip, each into its own journal.
+    Dataset::openTogether(journals);
 }
 
 void TForm1::FormActivate()
@@ -434,8 +437,8 @@ void TForm1::DBGrid2DblClick()
     Dataset &j = CurrentJournal();
     if (!j.isOpen() || j.recNo() == 0)
         return;
-    if (Msg::refused(ClosedMonth::RefusalOn(DataModule6->ADO_DB, j.asDate(QStringLiteral("data")))))
-        return;
+    // A closed month is refused by the database, with the same message a
+    // check beforehand would show; nothing is written either way.
     const QString mark = JournalOps::NextMark(j.text(QStringLiteral("ok")));
     try {
         JournalOps::SetMark(DataModule6->ADO_DB, int(j.asInt(QStringLiteral("id"))), mark);
