@@ -459,8 +459,8 @@ void TForm27::Button3Click()
     WaitCursor wait;
     const MonthPeriod p = Period();
     RebuildProgress::Run(
-        PB, p, [this] { Current->close(); }, [this] { Current->open(); },
-        [&p](const MonthRebuild::Progress &progress) { MonthRebuild::RebuildHourly(DataModule6->ADO_DB, p, progress); });
+        PB, [this] { Current->close(); }, [this] { Current->open(); },
+        [&p] { MonthRebuild::RebuildHourly(DataModule6->ADO_DB, p); });
 }
 
 void TForm27::Button2Click()
