@@ -9,6 +9,7 @@ void Run(QProgressBar *bar, const std::function<void()> &closeShown, const std::
 {
     closeShown();
     bar->setRange(0, 0); // busy
+    bar->reset();
     bar->setValue(0);
     bar->setVisible(true);
     bar->repaint();
