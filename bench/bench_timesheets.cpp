@@ -61,10 +61,9 @@ int writeFloors(const QString &dir)
     bool ok = true;
     for (const TimesheetMode &m : TForm27::Modes()) {
         // What opening the window runs: the years, the mode's rows, the
-        // four footer totals.
-        QString text = Bench::floorText(form.q_year.sql(), {}) + windowFloor(TForm27::modeSql(m.code));
-        for (Dataset *t : {&form.price8, &form.price7, &form.price, &form.all_price})
-            text += windowFloor(t->sql());
+        // footer with the month's state.
+        QString text = Bench::floorText(form.q_year.sql(), {}) + windowFloor(TForm27::modeSql(m.code))
+            + windowFloor(form.totals.sql());
         ok = ok && Bench::writeFloor(dir, modeFloorFile(m.code), "bench_timesheets", text);
     }
     ok = ok
