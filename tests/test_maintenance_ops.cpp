@@ -213,7 +213,12 @@ void MaintenanceOpsTest::deleteMissingEntry()
     // A change of an entry deleted meanwhile fails and writes nothing.
     Entry e = newEntry(Ivanov, Maint, 5);
     e.id = 999;
-    QVERIFY_THROWS_EXCEPTION(DbError, MaintenanceOps::StoreEntry(db(), e, false));
+    try {
+        MaintenanceOps::StoreEntry(db(), e, false);
+        QFAIL("the change should be refused");
+    } catch (const DbError &err) {
+        QCOMPARE(err.text(), QString("Позиция не найдена: она удалена с другого рабочего места."));
+    }
     QCOMPARE(fatigueCount(), 0);
     QCOMPARE(hourlyCell(Ivanov, Maint, 0, kDay), QString("8"));
 }
