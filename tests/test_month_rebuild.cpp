@@ -36,6 +36,7 @@ private slots:
     void entrySavedWhileTheRebuildWaits();
     void newRowSavedDuringTheRebuild();
     void entrySavedWhileTheRebuildHoldsTheMonth();
+    void wholeMonthTakesItsRowsInOneOrder();
 };
 
 namespace {
@@ -434,6 +435,57 @@ void MonthRebuildTest::entrySavedWhileTheRebuildHoldsTheMonth()
     QCOMPARE(rebuild.result(), QString("rebuilt"));
     QCOMPARE(save.result(), QString("saved"));
     QCOMPARE(cellInt(Ivanov, 3, QDate(2024, 3, 2)), 8);
+    QCOMPARE(shiftMismatches(kMarch), 0);
+}
+
+// "Перестроить месяц" takes the locks of the shift rows and the hourly-work
+// rows in one pass of the one order (worker first): stopped at Ivanov's
+// hourly-work row, it holds Ivanov's shift rows but none of Petrov's yet, so
+// a save of Petrov's does not wait for it; a save of Ivanov's shift row
+// does, and is counted over the rebuilt row.
+void MonthRebuildTest::wholeMonthTakesItsRowsInOneOrder()
+{
+    busyMonth();
+    {
+        OlderData older;
+        fatigue(Ivanov, Maintenance, kDay, 4, 150);
+        fatigue(Petrov, AveragePiece, kDay, 2, 100);
+    }
+    std::unique_ptr<Connection> gate(TestDb::otherClient("gate"));
+    gate->begin();
+    TimesheetDay::LockHourlyRow(*gate, Ivanov, Maintenance, 0, 3, 2024);
+    const auto release = qScopeGuard([&] {
+        if (gate->inTransaction())
+            gate->commit();
+    });
+    Client rebuild("rebuild", [](Connection &c) {
+        MonthRebuild::RebuildMonth(c, kMarch);
+        return QString("rebuilt");
+    });
+    QVERIFY(waitForWaiters(1));
+    Client petrov("petrov", [](Connection &c) {
+        Save s(c, Petrov, QDate(2024, 3, 20), 1, 5);
+        s.commit();
+        return QString("saved");
+    });
+    QVERIFY(petrov.finish());
+    QCOMPARE(petrov.result(), QString("saved"));
+    QCOMPARE(waitingAdvisoryLocks(), 1);
+    Client ivanov("ivanov", [](Connection &c) {
+        Save s(c, Ivanov, QDate(2024, 3, 2), 3, 1);
+        s.commit();
+        return QString("saved");
+    });
+    QVERIFY2(waitForWaiters(2), "Ivanov's save should wait for the row the rebuild holds");
+    gate->commit();
+    QVERIFY(rebuild.finish());
+    QVERIFY(ivanov.finish());
+    QCOMPARE(rebuild.result(), QString("rebuilt"));
+    QCOMPARE(ivanov.result(), QString("saved"));
+    QCOMPARE(cellInt(Ivanov, 3, QDate(2024, 3, 2)), 8);
+    QCOMPARE(cellInt(Petrov, 1, QDate(2024, 3, 20)), 5);
+    QCOMPARE(hourlyCell(Ivanov, Maintenance, 0, kDay), QString("4"));
+    QCOMPARE(hourlyCell(Petrov, AveragePiece, 0, kDay), QString("2"));
     QCOMPARE(shiftMismatches(kMarch), 0);
 }
 
