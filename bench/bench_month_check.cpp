@@ -74,6 +74,13 @@ int main(int argc, char **argv)
                          .toLongLong());
         Bench::measure(QStringLiteral("month check, month"), QStringLiteral("floor/month_check.sql"), a.reps, {},
                        [&] { form.Check(); });
+        // The window as the user opens it (the month's state, the list) and
+        // its "Перестроить месяц" (the rebuild of both kinds of rows, the
+        // list read again).
+        Bench::measure(QStringLiteral("month check window, open"), QString(), a.reps, {},
+                       [&] { form.OpenFor(month); });
+        Bench::measure(QStringLiteral("month check, Перестроить месяц"), QString(), Bench::slowReps(a.reps), {},
+                       [&] { form.Button1Click(); });
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_month_check: %s\n", e.what());
         return 1;

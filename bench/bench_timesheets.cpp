@@ -3,7 +3,9 @@
 //  - "Перестроить" of the shift rows and of the hourly-work rows, each with
 //    its one set-based statement (the same rows in one delete and one
 //    insert, bench/floor/rebuild_*.sql) as the floor;
-//  - opening the piecework timesheet window in each of its modes;
+//  - opening the piecework timesheet window in each of its modes, and its
+//    "Обновить" (mode 9);
+//  - "Обновить" and "Перестроить" of the timesheet by shifts;
 //  - the spreadsheet of the timesheet by shifts and of the piecework
 //    timesheet (mode 9, exported from the open window: no query of its own);
 //  - the printed monthly timesheet laid out and painted into a PDF file.
@@ -61,10 +63,9 @@ int writeFloors(const QString &dir)
     bool ok = true;
     for (const TimesheetMode &m : TForm27::Modes()) {
         // What opening the window runs: the years, the mode's rows, the
-        // four footer totals.
-        QString text = Bench::floorText(form.q_year.sql(), {}) + windowFloor(TForm27::modeSql(m.code));
-        for (Dataset *t : {&form.price8, &form.price7, &form.price, &form.all_price})
-            text += windowFloor(t->sql());
+        // footer with the month's state.
+        QString text = Bench::floorText(form.q_year.sql(), {}) + windowFloor(TForm27::modeSql(m.code))
+            + windowFloor(form.totals.sql());
         ok = ok && Bench::writeFloor(dir, modeFloorFile(m.code), "bench_timesheets", text);
     }
     ok = ok
@@ -158,6 +159,9 @@ int main(int argc, char **argv)
                          name.toUtf8().constData(), trace.cells.size(), query, floor, ms);
         };
         Modal::setHandler([&](QDialog *) {
+            // "Обновить": the rows, the footer and the month's state.
+            Bench::measure(QStringLiteral("timesheet window, mode 9, Обновить"), QString(), a.reps, {},
+                           [&] { f27.Button5Click(); });
             const QString name = QStringLiteral("export piecework timesheet, month");
             const double ms = Bench::measure(name, QString(), a.reps, [&] { clearFolder(dir.path()); },
                                              [&] { f27.Button2Click(); });
@@ -171,6 +175,13 @@ int main(int argc, char **argv)
 
         TForm19 f19;
         f19.SelectPeriod(month.month, month.year);
+        f19.ApplyPeriod();
+        // The window's "Обновить" (its three shift datasets) and
+        // "Перестроить" (the rebuild and the datasets read again).
+        Bench::measure(QStringLiteral("timesheet by shifts, Обновить"), QString(), a.reps, {},
+                       [&] { f19.Button5Click(); });
+        Bench::measure(QStringLiteral("timesheet by shifts, Перестроить"), QString(), slow, {},
+                       [&] { f19.Button1Click(); });
         {
             const QString name = QStringLiteral("export timesheet by shifts, month");
             const double ms = Bench::measure(name, QStringLiteral("floor/timesheet_month.sql"), a.reps,

@@ -9,6 +9,7 @@
 \ir schema/10_tables.sql
 \ir schema/20_history.sql
 \ir schema/30_journal.sql
+\ir schema/40_maintenance.sql
 \ir schema/45_upkeep.sql
 \ir schema/50_timesheets.sql
 \ir schema/60_reference.sql

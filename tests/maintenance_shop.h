@@ -3,6 +3,7 @@
 // entries and journal entries in and read the hourly-work rows back. The
 // schema's fixed kinds give 7777 the norm price 150 and 7778 the price 0.
 #pragma once
+#include "older_data.h"
 #include "data/Unit6.h"
 #include "support/TestDb.h"
 

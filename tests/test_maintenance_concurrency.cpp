@@ -85,8 +85,7 @@ void MaintenanceConcurrencyTest::firstEntriesOfMonthGiveOneRow()
 void MaintenanceConcurrencyTest::deleteAndAddOnOneDay()
 {
     const QDate day(2024, 3, 5);
-    const int old = fatigue(Ivanov, Maint, day, 6);
-    hourlyRow(Ivanov, Maint, 0, 3, 2024, {{5, 6}});
+    const int old = fatigue(Ivanov, Maint, day, 6); // its row written by the upkeep
     Gate gate(TimesheetDay::HourlyRowKey(Ivanov, Maint, 0, 3, 2024));
     Client ca("client_a", [old](Connection &c) {
         return MaintenanceOps::RemoveEntry(c, old) ? QString("deleted") : QString("missing");

@@ -8,6 +8,7 @@
 
 #include <QTemporaryFile>
 #include <QtTest>
+#include <memory>
 
 using namespace MaintShop;
 using MaintenanceOps::Entry;
@@ -67,8 +68,11 @@ void MaintenanceOpsTest::init()
 
 void MaintenanceOpsTest::addToExistingHours()
 {
-    fatigue(Ivanov, Maint, kDay, 4);
-    hourlyRow(Ivanov, Maint, 0, 3, 2024, {{5, 4}});
+    {
+        OlderData older;
+        fatigue(Ivanov, Maint, kDay, 4);
+        hourlyRow(Ivanov, Maint, 0, 3, 2024, {{5, 4}});
+    }
     const int id = MaintenanceOps::StoreEntry(db(), newEntry(Ivanov, Maint, 8), true);
     QVERIFY(id > 0);
     QCOMPARE(hourlyCell(Ivanov, Maint, 0, kDay), QString("12"));
@@ -209,7 +213,12 @@ void MaintenanceOpsTest::deleteMissingEntry()
     // A change of an entry deleted meanwhile fails and writes nothing.
     Entry e = newEntry(Ivanov, Maint, 5);
     e.id = 999;
-    QVERIFY_THROWS_EXCEPTION(DbError, MaintenanceOps::StoreEntry(db(), e, false));
+    try {
+        MaintenanceOps::StoreEntry(db(), e, false);
+        QFAIL("the change should be refused");
+    } catch (const DbError &err) {
+        QCOMPARE(err.text(), QString("Позиция не найдена: она удалена с другого рабочего места."));
+    }
     QCOMPARE(fatigueCount(), 0);
     QCOMPARE(hourlyCell(Ivanov, Maint, 0, kDay), QString("8"));
 }
@@ -259,7 +268,9 @@ void MaintenanceOpsTest::failingTimesheetStepStoresNothing()
 void MaintenanceOpsTest::recomputeMonth()
 {
     // Ivanov's March journal on chairs: 10 x 12.5 in 4 h and (20 - 2) x 10 in
-    // 5 h: 305 in 9 h, 33.89 an hour. On cabinets: 5 x 10 in 1 h.
+    // 5 h: 305 in 9 h, 33.89 an hour. On cabinets: 5 x 10 in 1 h. Without
+    // their timesheet rows: the recompute must write none.
+    auto older = std::make_unique<OlderData>();
     journal(Ivanov, Assembly, QDate(2024, 3, 1), 10, 0, 12.5, 4);
     journal(Ivanov, Assembly, QDate(2024, 3, 20), 20, 2, 10, 5);
     journal(Ivanov, Cutting, QDate(2024, 3, 2), 5, 0, 10, 1);
@@ -274,6 +285,7 @@ void MaintenanceOpsTest::recomputeMonth()
     const int noJournal = fatigue(Petrov, Avg, kDay, 8, 0, Chairs, 55);
     const int maint = fatigue(Ivanov, Maint, kDay, 8, 0, Chairs, 180);
     const int april = fatigue(Ivanov, Avg, QDate(2024, 4, 1), 8, 0, Chairs, 1);
+    older.reset();
 
     QCOMPARE(MaintenanceOps::RecomputeAveragePrices(db(), MonthPeriod(3, 2024)), 6);
     QCOMPARE(priceOf(plain), QString("33.89"));

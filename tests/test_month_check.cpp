@@ -287,7 +287,10 @@ void MonthCheckTest::differences_data()
 void MonthCheckTest::differences()
 {
     QFETCH(QStringList, lines);
-    cases().value(QTest::currentDataTag())();
+    {
+        OlderData older;
+        cases().value(QTest::currentDataTag())();
+    }
     QCOMPARE(checkLines(), lines);
 }
 
@@ -339,7 +342,10 @@ void MonthCheckTest::oddCases()
 {
     QFETCH(QStringList, before);
     QFETCH(QStringList, after);
-    oddPlantings().value(QTest::currentDataTag())();
+    {
+        OlderData older;
+        oddPlantings().value(QTest::currentDataTag())();
+    }
     QCOMPARE(checkLines(kNov), before);
     rebuildNov();
     QCOMPARE(checkLines(kNov), after);
@@ -399,8 +405,11 @@ void MonthCheckTest::closedMonthHoldsPricesToTheStoredBase()
 // are none.
 void MonthCheckTest::windowFromBothTimesheets()
 {
-    entry(Ivanov, Assembly, kTue, 1, 8);
-    tabelRow(Ivanov, 1, 3, 2024, {{5, 7}});
+    {
+        OlderData older;
+        entry(Ivanov, Assembly, kTue, 1, 8);
+        tabelRow(Ivanov, 1, 3, 2024, {{5, 7}});
+    }
     QStringList seen;
     m_act = [&](QDialog *d) {
         if (d == Form27) {
@@ -485,8 +494,8 @@ void MonthCheckTest::rebuildLeavesWhatTheJournalItselfBreaks()
         QCOMPARE(MonthCheckForm->Differences.recordCount(), 3);
         MonthCheckForm->Button1->click();
         QVERIFY(MonthCheckForm->PB->isHidden());
-        QCOMPARE(MonthCheckForm->PB->maximum(), 62);
-        QCOMPARE(MonthCheckForm->PB->value(), 62);
+        QCOMPARE(MonthCheckForm->PB->maximum(), 1); // left full
+        QCOMPARE(MonthCheckForm->PB->value(), 1);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(MonthCheckForm->Differences.recordCount(), 2);
         after = checkLines();
@@ -516,9 +525,12 @@ void MonthCheckTest::exportOfTheList()
         opened << p;
         return true;
     });
-    entry(Ivanov, Assembly, kTue, 1, 8, "no", 0, 10, 12);
-    tabelRow(Ivanov, 1, 3, 2024, {{5, 8}});
-    tabelRow(Petrov, 2, 3, 2024, {{4, 3}});
+    {
+        OlderData older;
+        entry(Ivanov, Assembly, kTue, 1, 8, "no", 0, 10, 12);
+        tabelRow(Ivanov, 1, 3, 2024, {{5, 8}});
+        tabelRow(Petrov, 2, 3, 2024, {{4, 3}});
+    }
     m_act = [&](QDialog *d) {
         if (d == MonthCheckForm)
             MonthCheckForm->Button2->click();

@@ -26,7 +26,7 @@ private slots:
     void shiftsOfAMonthWithoutEntries();
     void shiftFourIsRebuiltButOnNoTab();
     void shiftsTwiceGiveTheSameRows();
-    void shiftsReportEveryDay();
+    void shiftsOfALeapFebruary();
     void shiftsFailingHalfWayChangeNothing();
     void hourlyDayAndNightRows();
     void hourlySumsTheDaysEntries();
@@ -36,6 +36,7 @@ private slots:
     void entrySavedWhileTheRebuildWaits();
     void newRowSavedDuringTheRebuild();
     void entrySavedWhileTheRebuildHoldsTheMonth();
+    void wholeMonthTakesItsRowsInOneOrder();
 };
 
 namespace {
@@ -54,6 +55,7 @@ int cellInt(int worker, int shift, const QDate &day)
 // rows the rebuild must correct or drop.
 void busyMonth()
 {
+    OlderData older;
     entry(Ivanov, Assembly, QDate(2024, 3, 1), 1, 8);
     entry(Ivanov, Painting, QDate(2024, 3, 1), 1, 2);
     entry(Ivanov, Assembly, QDate(2024, 3, 2), 3, 7);
@@ -168,7 +170,10 @@ void MonthRebuildTest::shiftsOfAMonthWithoutEntries()
     tabelRow(Petrov, 4, 3, 2024, {{6, 2}});
     hourlyRow(Ivanov, Maintenance, 0, 3, 2024, {{5, 4}});
     hourlyRow(Petrov, AveragePiece, 1, 3, 2024, {{7, 6}});
-    entry(Ivanov, Assembly, QDate(2024, 4, 2), 1, 8);
+    {
+        OlderData older; // April's entry without its row
+        entry(Ivanov, Assembly, QDate(2024, 4, 2), 1, 8);
+    }
     MonthRebuild::RebuildShifts(DataModule6->ADO_DB, kMarch);
     QCOMPARE(TestDb::scalar("select count(*) from accounts_dep.h_tabel where smena>0").toInt(), 0);
     QCOMPARE(hourlyCell(Ivanov, Maintenance, 0, kDay), QString("4"));
@@ -214,35 +219,36 @@ void MonthRebuildTest::shiftsTwiceGiveTheSameRows()
     QVERIFY(TestDb::scalar("select min(id) from accounts_dep.h_tabel where month=3").toInt() > maxId);
 }
 
-void MonthRebuildTest::shiftsReportEveryDay()
+// A leap February: the 29th counts, days 30 and 31 of a stale row are
+// emptied; the rebuild says how many rows it wrote.
+void MonthRebuildTest::shiftsOfALeapFebruary()
 {
-    QList<int> seen;
-    int total = 0;
-    MonthRebuild::RebuildShifts(DataModule6->ADO_DB, MonthPeriod(2, 2024), [&](int day, int days) {
-        seen << day;
-        total = days;
-    });
-    QCOMPARE(total, 29);
-    QCOMPARE(seen.size(), 29);
-    QCOMPARE(seen.first(), 1);
-    QCOMPARE(seen.last(), 29);
+    entry(Ivanov, Assembly, QDate(2024, 2, 29), 1, 6);
+    entry(Petrov, Assembly, QDate(2024, 2, 1), 2, 4);
+    tabelRow(Ivanov, 1, 2, 2024, {{29, 1}, {30, 8}, {31, 8}});
+    QCOMPARE(MonthRebuild::RebuildShifts(DataModule6->ADO_DB, MonthPeriod(2, 2024)), 2);
+    QCOMPARE(cell(Ivanov, 1, QDate(2024, 2, 29)), QString("6"));
+    QCOMPARE(cell(Petrov, 2, QDate(2024, 2, 1)), QString("4"));
+    QCOMPARE(TestDb::scalar("select count(*) from accounts_dep.h_tabel where d30 is not null or d31 is not null")
+                 .toInt(),
+             0);
+    QCOMPARE(shiftMismatches(MonthPeriod(2, 2024)), 0);
 }
 
 void MonthRebuildTest::shiftsFailingHalfWayChangeNothing()
 {
     busyMonth();
     hourlyRow(Ivanov, Maintenance, 0, 3, 2024, {{5, 4}});
-    // Writing day 15 fails: the rows of days 1..14 are written by then.
+    // Writing a row with day 15 fails: the month's old rows are removed and
+    // other rows written by then.
     failOnDay(15, "insert or update");
     const QStringList before = tabelDump();
-    int reached = 0;
     try {
-        MonthRebuild::RebuildShifts(DataModule6->ADO_DB, kMarch, [&](int day, int) { reached = day; });
+        MonthRebuild::RebuildShifts(DataModule6->ADO_DB, kMarch);
         QFAIL("the rebuild should fail");
     } catch (const DbError &e) {
         QVERIFY2(e.text().contains("injected failure"), qPrintable(e.text()));
     }
-    QCOMPARE(reached, 14);
     QVERIFY(!DataModule6->ADO_DB.inTransaction());
     QCOMPARE(tabelDump(), before);
     // The connection goes on working.
@@ -309,7 +315,9 @@ void MonthRebuildTest::hourlyFailingHalfWayChangesNothing()
     fatigue(Petrov, AveragePiece, QDate(2024, 3, 20), 6, 100);
     hourlyRow(Petrov, AveragePiece, 0, 3, 2024, {{3, 1}});
     hourlyRow(Ivanov, Maintenance, 0, 3, 2024, {{4, 1}});
-    failOnDay(20, "update");
+    // The rebuild writes each row whole: the row with day 20 fails, after
+    // the month's old rows are gone.
+    failOnDay(20, "insert or update");
     const QStringList before = tabelDump();
     QVERIFY_THROWS_EXCEPTION(DbError, MonthRebuild::RebuildHourly(DataModule6->ADO_DB, kMarch));
     QCOMPARE(tabelDump(), before);
@@ -427,6 +435,57 @@ void MonthRebuildTest::entrySavedWhileTheRebuildHoldsTheMonth()
     QCOMPARE(rebuild.result(), QString("rebuilt"));
     QCOMPARE(save.result(), QString("saved"));
     QCOMPARE(cellInt(Ivanov, 3, QDate(2024, 3, 2)), 8);
+    QCOMPARE(shiftMismatches(kMarch), 0);
+}
+
+// "Перестроить месяц" takes the locks of the shift rows and the hourly-work
+// rows in one pass of the one order (worker first): stopped at Ivanov's
+// hourly-work row, it holds Ivanov's shift rows but none of Petrov's yet, so
+// a save of Petrov's does not wait for it; a save of Ivanov's shift row
+// does, and is counted over the rebuilt row.
+void MonthRebuildTest::wholeMonthTakesItsRowsInOneOrder()
+{
+    busyMonth();
+    {
+        OlderData older;
+        fatigue(Ivanov, Maintenance, kDay, 4, 150);
+        fatigue(Petrov, AveragePiece, kDay, 2, 100);
+    }
+    std::unique_ptr<Connection> gate(TestDb::otherClient("gate"));
+    gate->begin();
+    TimesheetDay::LockHourlyRow(*gate, Ivanov, Maintenance, 0, 3, 2024);
+    const auto release = qScopeGuard([&] {
+        if (gate->inTransaction())
+            gate->commit();
+    });
+    Client rebuild("rebuild", [](Connection &c) {
+        MonthRebuild::RebuildMonth(c, kMarch);
+        return QString("rebuilt");
+    });
+    QVERIFY(waitForWaiters(1));
+    Client petrov("petrov", [](Connection &c) {
+        Save s(c, Petrov, QDate(2024, 3, 20), 1, 5);
+        s.commit();
+        return QString("saved");
+    });
+    QVERIFY(petrov.finish());
+    QCOMPARE(petrov.result(), QString("saved"));
+    QCOMPARE(waitingAdvisoryLocks(), 1);
+    Client ivanov("ivanov", [](Connection &c) {
+        Save s(c, Ivanov, QDate(2024, 3, 2), 3, 1);
+        s.commit();
+        return QString("saved");
+    });
+    QVERIFY2(waitForWaiters(2), "Ivanov's save should wait for the row the rebuild holds");
+    gate->commit();
+    QVERIFY(rebuild.finish());
+    QVERIFY(ivanov.finish());
+    QCOMPARE(rebuild.result(), QString("rebuilt"));
+    QCOMPARE(ivanov.result(), QString("saved"));
+    QCOMPARE(cellInt(Ivanov, 3, QDate(2024, 3, 2)), 8);
+    QCOMPARE(cellInt(Petrov, 1, QDate(2024, 3, 20)), 5);
+    QCOMPARE(hourlyCell(Ivanov, Maintenance, 0, kDay), QString("4"));
+    QCOMPARE(hourlyCell(Petrov, AveragePiece, 0, kDay), QString("2"));
     QCOMPARE(shiftMismatches(kMarch), 0);
 }
 

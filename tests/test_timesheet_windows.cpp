@@ -79,6 +79,7 @@ QString text(Dataset &ds, int row, const QString &field)
 // but no journal entries, and 6 hours of average piecework.
 void pieceShop()
 {
+    OlderData older; // the timesheet rows below are the month's
     entry(Ivanov, Assembly, QDate(2024, 3, 4), 1, 6, "ok", 0, 50, 0, 20);    // 1000.00
     entry(Ivanov, Cutting, QDate(2024, 3, 5), 2, 4, "ok", 0, 10, 0, 23.45); // 234.50
     entry(Ivanov, Assembly, QDate(2024, 4, 1), 1, 8, "ok", 0, 10, 0, 100);  // April
@@ -129,11 +130,14 @@ void TimesheetWindowsTest::cleanup()
 
 void TimesheetWindowsTest::shiftsOpenFromTheJournalMenu()
 {
-    entry(Ivanov, Assembly, QDate(2021, 3, 2), 1, 8);
-    entry(Petrov, Assembly, QDate(2021, 3, 3), 2, 7);
-    tabelRow(Ivanov, 1, 3, 2021, {{2, 8}});
-    tabelRow(Petrov, 2, 3, 2021, {{3, 7}});
-    tabelRow(Petrov, 1, 4, 2021, {{1, 5}}); // April: not shown
+    {
+        OlderData older;
+        entry(Ivanov, Assembly, QDate(2021, 3, 2), 1, 8);
+        entry(Petrov, Assembly, QDate(2021, 3, 3), 2, 7);
+        tabelRow(Ivanov, 1, 3, 2021, {{2, 8}});
+        tabelRow(Petrov, 2, 3, 2021, {{3, 7}});
+        tabelRow(Petrov, 1, 4, 2021, {{1, 5}}); // April: not shown
+    }
     Form1->DateT->setDate(QDate(2021, 3, 15));
     QStringList seen;
     m_act = [&](QDialog *d) {
@@ -275,8 +279,8 @@ void TimesheetWindowsTest::shiftsRebuildButton()
     QCOMPARE(TForm19::ShiftDataset(2).recordCount(), 1);
     Form19->Button1Click();
     QVERIFY(Form19->PB->isHidden());
-    QCOMPARE(Form19->PB->maximum(), 31);
-    QCOMPARE(Form19->PB->value(), 31);
+    QCOMPARE(Form19->PB->maximum(), 1); // left full
+    QCOMPARE(Form19->PB->value(), 1);
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(cell(Ivanov, 1, kDay), QString("9"));
     QCOMPARE(cell(Petrov, 4, kDay), QString("3"));
@@ -293,8 +297,11 @@ void TimesheetWindowsTest::shiftsRebuildButton()
 
 void TimesheetWindowsTest::shiftsRebuildFailureKeepsTheMonth()
 {
-    entry(Ivanov, Assembly, kDay, 1, 5);
-    tabelRow(Ivanov, 1, 3, 2024, {{5, 2}});
+    {
+        OlderData older;
+        entry(Ivanov, Assembly, kDay, 1, 5);
+        tabelRow(Ivanov, 1, 3, 2024, {{5, 2}});
+    }
     QTemporaryFile f;
     QVERIFY(f.open());
     f.write("create function public.no_rows() returns trigger language plpgsql as "
@@ -601,10 +608,13 @@ void TimesheetWindowsTest::exportGeneralAndMaintenance()
 void TimesheetWindowsTest::hourlyRebuildInAYearWithoutRows()
 {
     Form27->FixedToday = QDate(2030, 3, 20);
-    tabelRow(Ivanov, 1, 3, 2024, {{5, 8}});
-    fatigue(Petrov, AveragePiece, QDate(2030, 3, 3), 6, 100);
-    fatigue(Petrov, AveragePiece, QDate(2030, 3, 10), 2, 100);
-    fatigue(Petrov, AveragePiece, QDate(2030, 3, 10), 3, 100);
+    {
+        OlderData older; // 2030 has entries but no timesheet rows yet
+        tabelRow(Ivanov, 1, 3, 2024, {{5, 8}});
+        fatigue(Petrov, AveragePiece, QDate(2030, 3, 3), 6, 100);
+        fatigue(Petrov, AveragePiece, QDate(2030, 3, 10), 2, 100);
+        fatigue(Petrov, AveragePiece, QDate(2030, 3, 10), 3, 100);
+    }
     int rows = -1;
     m_act = [&](QDialog *) {
         QCOMPARE(Form27->cb_year->count(), 1);

@@ -286,8 +286,11 @@ void WindowGuardsTest::handlerErrorsStopAtTheSlot()
 // the next press (the fault gone) rebuilds.
 void WindowGuardsTest::failedRebuildLeavesTheWindowUsable()
 {
-    entry(Ivanov, Assembly, QDate(2024, 3, 5), 1, 5);
-    tabelRow(Ivanov, 1, 3, 2024, {{5, 2}});
+    {
+        OlderData older;
+        entry(Ivanov, Assembly, QDate(2024, 3, 5), 1, 5);
+        tabelRow(Ivanov, 1, 3, 2024, {{5, 2}});
+    }
     QTemporaryFile f;
     QVERIFY(f.open());
     f.write("create function public.no_rows() returns trigger language plpgsql as "

@@ -3,6 +3,7 @@
 // sources, on top of the small journal shop of entry_shop.h.
 #pragma once
 #include "entry_shop.h"
+#include "older_data.h"
 #include "data/MonthPeriod.h"
 
 #include <QStringList>

@@ -214,3 +214,186 @@ select l.w_id,
   left join accounts_dep.vid_oper v on v.id = l.kind and not l.shift_row
  order by pr.fio, l.w_id, l.data nulls first, l.sort_key, l.problem, l.shift_row, l.kind, l.night
 $$;
+
+------------------------------------------------------------------------------
+-- Month rebuilds: the month's timesheet rows written anew from their sources
+-- by the rule of 45_upkeep.sql, as the repair of older data (the month check
+-- above lists exactly what they correct):
+--  - shift rows (smena 1..4) from the journal entries of a worker of
+--    accounts_dep.person; the month's other shift rows (another shift, no
+--    worker, no entries) are removed;
+--  - hourly-work rows (smena 0, keyed by kind and night flag, a NULL night
+--    flag counting as 0) from the maintenance entries of a kind and a known
+--    worker; the month's other hourly-work rows are removed;
+--  - days past the month's end stay empty.
+-- Each call is one transaction. It is refused for a closed month (TB001) and
+-- an invalid one (22023). Other clients keep saving entries meanwhile: the
+-- rebuild first takes, in the one lock order (worker, shift or kind, night
+-- flag, compared as numbers; the key texts of 45_upkeep.sql), the lock of
+-- every row key the month has at that moment in the sources or in the
+-- table, and then removes and writes only the rows of those keys:
+--  - a save holding such a lock is waited for and then counted; a save that
+--    comes later waits for the rebuild and then rewrites its day over the
+--    rebuilt row;
+--  - a key that first appears after the locks were taken belongs to saves
+--    the rebuild never saw: their own upkeep keeps that row, and the rebuild
+--    leaves it alone.
+-- The combined rebuild takes the locks of both kinds of rows in one pass of
+-- that order.
+------------------------------------------------------------------------------
+
+create or replace function accounts_dep.timesheet_rebuild(p_month integer, p_year integer, p_shifts boolean,
+                                                          p_hourly boolean)
+returns integer
+language plpgsql security definer set search_path = pg_catalog, accounts_dep as $$
+declare
+  v_d1 date;
+  v_d2 date;
+  v_sw integer[] := '{}';
+  v_ss integer[] := '{}';
+  v_hw integer[] := '{}';
+  v_hk integer[] := '{}';
+  v_hn integer[] := '{}';
+  v_rows integer;
+  v_n integer := 0;
+  r record;
+begin
+  if p_month is null or p_year is null or p_month not between 1 and 12 or p_year not between 1 and 32767 then
+    raise exception 'Неверный месяц табеля.' using errcode = '22023';
+  end if;
+  -- A closed month is refused also when it has no rows to rewrite.
+  perform accounts_dep.refuse_closed_month(p_year, p_month);
+  v_d1 := make_date(p_year, p_month, 1);
+  v_d2 := (v_d1 + interval '1 month')::date;
+
+  -- The keys of the rows the rebuild writes, and of every row the month has;
+  -- their locks in the one order.
+  for r in
+    select k.w, k.k, k.n, k.hourly
+      from (select s.w_id as w, s.smena as k, 0 as n, false as hourly
+              from accounts_dep.smena s
+             where p_shifts and s.data >= v_d1 and s.data < v_d2 and s.smena between 1 and 4
+               and exists (select 1 from accounts_dep.person p where p.id = s.w_id)
+            union
+            select h.w_id, h.smena::integer, 0, false
+              from accounts_dep.h_tabel h
+             where p_shifts and h.smena > 0 and h.month = p_month and h.year = p_year and h.w_id is not null
+            union
+            select f.id_p::integer, f.id_o::integer, coalesce(f.i_night, 0), true
+              from accounts_dep.fatigue f
+             where p_hourly and f.d_date >= v_d1 and f.d_date < v_d2 and f.id_o is not null
+               and exists (select 1 from accounts_dep.person p where p.id = f.id_p)
+            union
+            select h.w_id, h.i_type, h.i_night, true
+              from accounts_dep.h_tabel h
+             where p_hourly and h.smena = 0 and h.month = p_month and h.year = p_year and h.w_id is not null
+               and h.i_type is not null and h.i_night is not null) k
+     order by k.w, k.k, k.n, k.hourly
+  loop
+    perform pg_advisory_xact_lock(hashtext(
+      case when r.hourly then format('h_tabel_hourly:%s:%s:%s:%s:%s', r.w, r.k, r.n, p_month, p_year)
+           else format('h_tabel:%s:%s:%s:%s', r.w, r.k, p_month, p_year) end));
+    if r.hourly then
+      v_hw := v_hw || r.w;
+      v_hk := v_hk || r.k;
+      v_hn := v_hn || r.n;
+    else
+      v_sw := v_sw || r.w;
+      v_ss := v_ss || r.k;
+    end if;
+  end loop;
+
+  if p_shifts then
+    -- The month's shift rows of the locked keys, and any row no entry can
+    -- own: without a worker or with a shift outside 1..4.
+    delete from accounts_dep.h_tabel h
+     where h.smena is distinct from 0 and h.month = p_month and h.year = p_year
+       and (h.w_id is null or h.smena is null or h.smena not between 1 and 4
+            or (h.w_id, h.smena) in (select * from unnest(v_sw, v_ss)));
+    insert into accounts_dep.h_tabel (smena, w_id, month, year, d1, d2, d3, d4, d5, d6, d7, d8, d9, d10, d11, d12, d13, d14, d15, d16, d17, d18, d19, d20, d21, d22, d23, d24, d25, d26, d27, d28, d29, d30, d31)
+    select t.smena, t.w_id, p_month, p_year,
+           max(t.h) filter (where t.d = 1), max(t.h) filter (where t.d = 2), max(t.h) filter (where t.d = 3),
+           max(t.h) filter (where t.d = 4), max(t.h) filter (where t.d = 5), max(t.h) filter (where t.d = 6),
+           max(t.h) filter (where t.d = 7), max(t.h) filter (where t.d = 8), max(t.h) filter (where t.d = 9),
+           max(t.h) filter (where t.d = 10), max(t.h) filter (where t.d = 11), max(t.h) filter (where t.d = 12),
+           max(t.h) filter (where t.d = 13), max(t.h) filter (where t.d = 14), max(t.h) filter (where t.d = 15),
+           max(t.h) filter (where t.d = 16), max(t.h) filter (where t.d = 17), max(t.h) filter (where t.d = 18),
+           max(t.h) filter (where t.d = 19), max(t.h) filter (where t.d = 20), max(t.h) filter (where t.d = 21),
+           max(t.h) filter (where t.d = 22), max(t.h) filter (where t.d = 23), max(t.h) filter (where t.d = 24),
+           max(t.h) filter (where t.d = 25), max(t.h) filter (where t.d = 26), max(t.h) filter (where t.d = 27),
+           max(t.h) filter (where t.d = 28), max(t.h) filter (where t.d = 29), max(t.h) filter (where t.d = 30),
+           max(t.h) filter (where t.d = 31)
+      from (select s.w_id, s.smena, extract(day from s.data)::integer as d, coalesce(sum(s.time), 0) as h
+              from accounts_dep.smena s
+             where s.data >= v_d1 and s.data < v_d2 and s.smena between 1 and 4
+               and exists (select 1 from accounts_dep.person p where p.id = s.w_id)
+               and (s.w_id, s.smena) in (select * from unnest(v_sw, v_ss))
+             group by 1, 2, 3) t
+     group by t.w_id, t.smena
+     order by t.w_id, t.smena;
+    get diagnostics v_rows = row_count;
+    v_n := v_n + v_rows;
+  end if;
+
+  if p_hourly then
+    delete from accounts_dep.h_tabel h
+     where h.smena = 0 and h.month = p_month and h.year = p_year
+       and (h.w_id is null or h.i_type is null or h.i_night is null
+            or (h.w_id, h.i_type, h.i_night) in (select * from unnest(v_hw, v_hk, v_hn)));
+    -- smena takes the table's default, 0: the mark of an hourly-work row.
+    insert into accounts_dep.h_tabel (i_type, w_id, i_night, month, year, d1, d2, d3, d4, d5, d6, d7, d8, d9, d10, d11, d12, d13, d14, d15, d16, d17, d18, d19, d20, d21, d22, d23, d24, d25, d26, d27, d28, d29, d30, d31)
+    select t.k, t.w, t.n, p_month, p_year,
+           max(t.h) filter (where t.d = 1), max(t.h) filter (where t.d = 2), max(t.h) filter (where t.d = 3),
+           max(t.h) filter (where t.d = 4), max(t.h) filter (where t.d = 5), max(t.h) filter (where t.d = 6),
+           max(t.h) filter (where t.d = 7), max(t.h) filter (where t.d = 8), max(t.h) filter (where t.d = 9),
+           max(t.h) filter (where t.d = 10), max(t.h) filter (where t.d = 11), max(t.h) filter (where t.d = 12),
+           max(t.h) filter (where t.d = 13), max(t.h) filter (where t.d = 14), max(t.h) filter (where t.d = 15),
+           max(t.h) filter (where t.d = 16), max(t.h) filter (where t.d = 17), max(t.h) filter (where t.d = 18),
+           max(t.h) filter (where t.d = 19), max(t.h) filter (where t.d = 20), max(t.h) filter (where t.d = 21),
+           max(t.h) filter (where t.d = 22), max(t.h) filter (where t.d = 23), max(t.h) filter (where t.d = 24),
+           max(t.h) filter (where t.d = 25), max(t.h) filter (where t.d = 26), max(t.h) filter (where t.d = 27),
+           max(t.h) filter (where t.d = 28), max(t.h) filter (where t.d = 29), max(t.h) filter (where t.d = 30),
+           max(t.h) filter (where t.d = 31)
+      from (select f.id_p::integer as w, f.id_o::integer as k, coalesce(f.i_night, 0) as n,
+                   extract(day from f.d_date)::integer as d, coalesce(sum(f.cnt), 0) as h
+              from accounts_dep.fatigue f
+             where f.d_date >= v_d1 and f.d_date < v_d2 and f.id_o is not null
+               and exists (select 1 from accounts_dep.person p where p.id = f.id_p)
+               and (f.id_p, f.id_o, coalesce(f.i_night, 0)) in (select * from unnest(v_hw, v_hk, v_hn))
+             group by 1, 2, 3, 4) t
+     group by t.w, t.k, t.n
+     order by t.w, t.k, t.n;
+    get diagnostics v_rows = row_count;
+    v_n := v_n + v_rows;
+  end if;
+  return v_n;
+end $$;
+
+comment on function accounts_dep.timesheet_rebuild(integer, integer, boolean, boolean) is
+  'internal: the month rebuilds of shift rows, hourly-work rows or both';
+
+-- The shift rows of the month from the journal. Returns the rows written.
+create or replace function accounts_dep.rebuild_shifts(p_month integer, p_year integer)
+returns integer
+language plpgsql security definer set search_path = pg_catalog, accounts_dep as $$
+begin
+  return accounts_dep.timesheet_rebuild(p_month, p_year, true, false);
+end $$;
+
+-- The hourly-work rows of the month from the maintenance entries. Returns
+-- the rows written.
+create or replace function accounts_dep.rebuild_hourly(p_month integer, p_year integer)
+returns integer
+language plpgsql security definer set search_path = pg_catalog, accounts_dep as $$
+begin
+  return accounts_dep.timesheet_rebuild(p_month, p_year, false, true);
+end $$;
+
+-- Both, in one transaction: the month check's "Перестроить месяц". Returns
+-- the rows written.
+create or replace function accounts_dep.rebuild_month(p_month integer, p_year integer)
+returns integer
+language plpgsql security definer set search_path = pg_catalog, accounts_dep as $$
+begin
+  return accounts_dep.timesheet_rebuild(p_month, p_year, true, true);
+end $$;

@@ -7,10 +7,13 @@
 #include <QString>
 
 // The database side of the maintenance-works journal: saving and deleting a
-// maintenance-work entry (accounts_dep.fatigue) together with the day of the
-// worker's hourly-work row in the monthly timesheet, and the month's
-// average-piecework price recompute. Each step is one transaction on the
-// given connection and throws on failure; none shows anything.
+// maintenance-work entry (accounts_dep.fatigue) and the month's
+// average-piecework price recompute. Each step is one call of the
+// database's function (db/schema/40_maintenance.sql), one transaction (the
+// caller's when one is open); the days of the worker's hourly-work rows in
+// the timesheet follow by the database's upkeep triggers in the same
+// transaction. Throws DbError on failure (a closed month: SQLSTATE TB001);
+// none shows anything.
 namespace MaintenanceOps {
 
 // The two kinds of hourly-paid work.
@@ -40,18 +43,18 @@ double HourlyPrice(double norm, bool holiday, bool night);
 // Writes the entry (insert when add, else update of e.id; a change keeps the
 // entry's date, month, year and shift) and rewrites the hourly-work row days
 // it enters and, when it moves to another worker, kind or night flag, the
-// day it leaves; all in one transaction. Returns the entry's id. Throws when
-// the changed entry no longer exists.
+// day it leaves; all in one call. Returns the entry's id. Throws when the
+// changed entry no longer exists.
 int StoreEntry(Connection &conn, const Entry &e, bool add);
 
 // Deletes an entry and rewrites or empties its day in its worker's
-// hourly-work row, in one transaction. False when the entry no longer exists.
+// hourly-work row, in one call. False when the entry no longer exists.
 bool RemoveEntry(Connection &conn, int id);
 
 // Gives every average-piecework entry (7778) of the month the worker's
 // piecework pay per hour in that month on products of the entry's
 // nomenclature group (the unit price doubled for an entry flagged as day-off
-// work), rounded to 2 decimals; 0 without such journal hours. One statement.
+// work), rounded to 2 decimals; 0 without such journal hours. One call.
 // Returns the number of entries updated.
 int RecomputeAveragePrices(Connection &conn, const MonthPeriod &month);
 

@@ -4,6 +4,7 @@
 #include "export/XlsExport.h"
 #include "timesheets/ClosedMonth.h"
 #include "timesheets/MonthRebuild.h"
+#include "timesheets/RebuildProgress.h"
 #include "ui/Msg.h"
 #include "ui/Text.h"
 
@@ -146,23 +147,9 @@ void TMonthCheckForm::Button1Click()
 {
     Busy busy(this);
     WaitCursor wait;
-    Differences.close();
-    PB->setRange(1, 2 * m_month.days());
-    PB->setValue(1);
-    PB->setVisible(true);
-    try {
-        MonthRebuild::RebuildMonth(DataModule6->ADO_DB, m_month, [this](int step, int) { PB->setValue(step); });
-    } catch (...) {
-        // The month is as it was: list it again, then report the failure.
-        PB->setVisible(false);
-        try {
-            Check();
-        } catch (...) {
-        }
-        throw;
-    }
-    PB->setVisible(false);
-    Check();
+    RebuildProgress::Run(
+        PB, [this] { Differences.close(); }, [this] { Check(); },
+        [this] { MonthRebuild::RebuildMonth(DataModule6->ADO_DB, m_month); });
 }
 
 void TMonthCheckForm::Button2Click()

@@ -10,8 +10,15 @@ class Connection;
 // Upkeep of the monthly timesheet (accounts_dep.h_tabel) one day at a time:
 // the shift rows (smena 1..4) from the journal entries of that day, and the
 // hourly-work rows (smena 0, i_type 7777/7778, i_night 0/1) from the
-// maintenance-work entries. Everything that writes h_tabel lives in this
-// folder and takes the connection, never a window.
+// maintenance-work entries.
+//
+// The database keeps the day cells itself now (the upkeep triggers of
+// db/schema/45_upkeep.sql, the same rule and the same lock keys), for every
+// writer; the maintenance works and the month rebuilds no longer call this.
+// It stays as the client-side statement of the rule and of the rows' lock
+// keys and order: the differential test of the rule compares the database's
+// upkeep with it, and the lock-order tests take its keys to hold a row the
+// way the database's upkeep and rebuilds do.
 //
 // Every function runs inside the caller's transaction when there is one (so
 // the cell changes together with the journal rows that caused it) and opens

@@ -273,8 +273,8 @@ void TForm19::Button1Click()
     WaitCursor wait;
     const MonthPeriod p = Period();
     RebuildProgress::Run(
-        PB, p, [this] { CloseDatasets(); }, [this] { OpenDatasets(); },
-        [&p](const MonthRebuild::Progress &progress) { MonthRebuild::RebuildShifts(DataModule6->ADO_DB, p, progress); });
+        PB, [this] { CloseDatasets(); }, [this] { OpenDatasets(); },
+        [&p] { MonthRebuild::RebuildShifts(DataModule6->ADO_DB, p); });
 }
 
 void TForm19::Button2Click()

@@ -97,18 +97,19 @@ QString general()
         .join(QLatin1Char('\n'));
 }
 
-// A footer total: the month's pay of one kind (0 the journal's piecework),
-// the sum of what the rows show.
-QString kindPay(int kind)
+// The footer in one statement: the month's pay of each kind (0 the
+// journal's piecework; the sum of what the rows show, empty without any),
+// the month's pay of all kinds (0 without any), and the month's state.
+QString totalsSql()
 {
-    return QStringLiteral("select sum(m.pay)::numeric(100,2) as price from %1 m where m.kind=%2")
-        .arg(QLatin1String(kMonthPay))
-        .arg(kind);
+    return QStringLiteral("select sum(m.pay) filter (where m.kind=7778)::numeric(100,2) as price8, "
+                          "sum(m.pay) filter (where m.kind=7777)::numeric(100,2) as price7, "
+                          "sum(m.pay) filter (where m.kind=0)::numeric(100,2) as price, "
+                          "coalesce(sum(m.pay),0)::numeric(20,2) as all_price, "
+                          "(select count(*) from accounts_dep.closed_month c where c.year=:i_year::integer and "
+                          "c.month=:i_month::integer) as closed from %1 m")
+        .arg(QLatin1String(kMonthPay));
 }
-
-// The month's pay, all kinds; 0 without any.
-const char *const kAllPrice =
-    "select coalesce(sum(m.pay),0)::numeric(20,2) price from accounts_dep.month_pay(:d_date2::date, :d_date1::date) m";
 
 bool isTotal(const GridColumn &c)
 {
@@ -167,10 +168,7 @@ TForm27::TForm27(QWidget *parent)
       H_Tabel7777(DataModule6->ADO_DB, QStringLiteral("H_Tabel7777"), modeSql(14), this),
       H_Tabel7778(DataModule6->ADO_DB, QStringLiteral("H_Tabel7778"), modeSql(15), this),
       H_Tabel_all(DataModule6->ADO_DB, QStringLiteral("H_Tabel_all"), modeSql(17), this),
-      price8(DataModule6->ADO_DB, QStringLiteral("price8"), kindPay(7778), this),
-      price7(DataModule6->ADO_DB, QStringLiteral("price7"), kindPay(7777), this),
-      price(DataModule6->ADO_DB, QStringLiteral("price"), kindPay(0), this),
-      all_price(DataModule6->ADO_DB, QStringLiteral("all_price"), QString::fromUtf8(kAllPrice), this),
+      totals(DataModule6->ADO_DB, QStringLiteral("totals"), totalsSql(), this),
       q_year(DataModule6->ADO_DB, QStringLiteral("q_year"),
              QStringLiteral("select distinct ht.year from accounts_dep.h_tabel ht order by year"), this)
 {
@@ -338,8 +336,7 @@ void TForm27::Open(int mode)
     Button2->setText(QStringLiteral("Excel"));
     Current->close();
     q_year.close();
-    for (Dataset *t : {&price8, &price7, &price, &all_price})
-        t->close();
+    totals.close();
     // Back to the settings of the hourly-work modes until the next opening.
     TimesheetMode rest = *m;
     rest.nameWidth = kNameWidth;
@@ -357,18 +354,25 @@ void TForm27::ApplyPeriod()
     for (int n = 1; n <= 8; ++n)
         Current->setParam(QStringLiteral("d_date%1").arg(n), n % 2 ? p.next() : p.first());
     Current->open();
-    OpenTotals(p);
+    const bool closed = OpenTotals(p);
     StyleColumns(p);
-    ShowMonthState();
+    ShowMonthState(closed);
 }
 
 void TForm27::ShowMonthState()
 {
+    if (Mode == 17 && MonthClosingAllowed)
+        ShowMonthState(ClosedMonth::IsClosed(DataModule6->ADO_DB, Period()));
+    else
+        Button9->setVisible(false);
+}
+
+void TForm27::ShowMonthState(bool closed)
+{
     const bool allowed = Mode == 17 && MonthClosingAllowed;
     Button9->setVisible(allowed);
     if (allowed)
-        Button9->setText(ClosedMonth::IsClosed(DataModule6->ADO_DB, Period()) ? QStringLiteral("Открыть месяц")
-                                                                               : QStringLiteral("Закрыть месяц"));
+        Button9->setText(closed ? QStringLiteral("Открыть месяц") : QStringLiteral("Закрыть месяц"));
 }
 
 void TForm27::Button9Click()
@@ -405,19 +409,23 @@ void TForm27::Button9Click()
     ShowMonthState();
 }
 
-void TForm27::OpenTotals(const MonthPeriod &p)
+bool TForm27::OpenTotals(const MonthPeriod &p)
 {
-    const std::pair<Dataset *, QLabel *> totals[] = {
-        {&price8, L_price8}, {&price7, L_price7}, {&price, L_price}, {&all_price, L_all_price}};
-    for (const auto &[ds, label] : totals) {
-        ds->close();
-        label->clear();
-        for (int n = 1; n <= 4; ++n)
-            ds->setParam(QStringLiteral("d_date%1").arg(n), n % 2 ? p.next() : p.first());
-        ds->open();
-        QString text = ds->isEmpty() ? QString() : Dataset::textOf(ds->valueAt(0, QStringLiteral("price")));
+    const std::pair<const char *, QLabel *> labels[] = {
+        {"price8", L_price8}, {"price7", L_price7}, {"price", L_price}, {"all_price", L_all_price}};
+    totals.close();
+    for (const auto &l : labels)
+        l.second->clear();
+    for (int n = 1; n <= 2; ++n)
+        totals.setParam(QStringLiteral("d_date%1").arg(n), n % 2 ? p.next() : p.first());
+    totals.setParam(QStringLiteral("i_month"), p.month);
+    totals.setParam(QStringLiteral("i_year"), p.year);
+    totals.open();
+    for (const auto &[field, label] : labels) {
+        QString text = totals.isEmpty() ? QString() : Dataset::textOf(totals.valueAt(0, QString::fromLatin1(field)));
         label->setText(text.replace(u'.', Text::DecimalPoint()));
     }
+    return !totals.isEmpty() && Dataset::textOf(totals.valueAt(0, QStringLiteral("closed"))).trimmed().toInt() > 0;
 }
 
 void TForm27::StyleColumns(const MonthPeriod &p)
@@ -441,7 +449,8 @@ void TForm27::Button5Click()
     WaitCursor wait;
     Current->close();
     Current->open();
-    ShowMonthState();
+    // The footer and the month's state with it: one statement.
+    ShowMonthState(OpenTotals(Period()));
 }
 
 void TForm27::BtnCheckClick()
@@ -459,8 +468,8 @@ void TForm27::Button3Click()
     WaitCursor wait;
     const MonthPeriod p = Period();
     RebuildProgress::Run(
-        PB, p, [this] { Current->close(); }, [this] { Current->open(); },
-        [&p](const MonthRebuild::Progress &progress) { MonthRebuild::RebuildHourly(DataModule6->ADO_DB, p, progress); });
+        PB, [this] { Current->close(); }, [this] { Current->open(); },
+        [&p] { MonthRebuild::RebuildHourly(DataModule6->ADO_DB, p); });
 }
 
 void TForm27::Button2Click()

@@ -42,8 +42,12 @@ public:
 
     // --- datasets (parameters d_date1..d_date8, i_month, i_year)
     Dataset H_Tabel0, H_Tabel7777, H_Tabel7778, H_Tabel_all;
-    // Footer totals, each one value `price` (parameters d_date1..d_date4).
-    Dataset price8, price7, price, all_price;
+    // The footer in one row (parameters d_date1, d_date2, i_month,
+    // i_year): the month's pay of average piecework (price8), maintenance
+    // works (price7), the journal's piecework (price), all kinds (all_price),
+    // and whether the month is closed (closed, 1 or 0) for the closing
+    // button's caption.
+    Dataset totals;
     // Years that have timesheet rows.
     Dataset q_year;
     static QString modeSql(int mode);
@@ -80,8 +84,10 @@ public:
     // meanwhile) it says so, shows the month's state and asks nothing.
     void Button9Click();
     // The closing button's caption and visibility for the month shown, as
-    // the server has it; read again on activation and on "Обновить".
+    // the server has it; read again on activation, and with the footer on
+    // "Обновить" and a change of the period.
     void ShowMonthState();
+    void ShowMonthState(bool closed);
 
     ::DBGrid *DBGrid = nullptr; // the grid keeps its component name
     QComboBox *ComboBox1 = nullptr; // month
@@ -97,7 +103,8 @@ private:
     void ConnectHandlers();
     void ApplyMode(const TimesheetMode &m);
     void FillYears();
-    void OpenTotals(const MonthPeriod &p);
+    // Reads the footer and shows it; returns whether the month is closed.
+    bool OpenTotals(const MonthPeriod &p);
     void StyleColumns(const MonthPeriod &p);
     MonthYearBoxes *m_period = nullptr;
 };
