@@ -265,10 +265,28 @@ void Connection::reopen()
         close();
         throw DbError::connectionLost();
     }
+    // The session may be on another server now (a standby promoted in the
+    // list): whoever watches the connection hears of it.
+    if (m_renewed)
+        m_renewed();
+}
+
+bool Connection::setReadOnly(bool on)
+{
+    QSqlQuery q(database());
+    return q.exec(on ? QStringLiteral("set default_transaction_read_only = on")
+                     : QStringLiteral("set default_transaction_read_only = off"));
 }
 
 QSqlQuery Connection::run(const QString &sql, const SqlParams &params, bool forwardOnly)
 {
+    // A statement that ran on its own (its own transaction) and lost the
+    // connection may have been committed before the answer was lost, and the
+    // server it committed on may have handed its data to a standby that is
+    // now the primary. It is repeated only read-only: a read comes back as
+    // if nothing happened, a write is refused by the server and the user
+    // hears of the outage, so nothing is applied twice.
+    bool readOnlyRepeat = false;
     for (int attempt = 0;; ++attempt) {
         if (!m_inTransaction) {
             // A connection closed or lost earlier is opened again here, so
@@ -281,6 +299,11 @@ QSqlQuery Connection::run(const QString &sql, const SqlParams &params, bool forw
         QString state, text;
         bool lost = false;
         {
+            if (readOnlyRepeat && !setReadOnly(true)) {
+                m_broken = true;
+                close();
+                throw DbError::connectionLost();
+            }
             QSqlQuery q(database());
             q.setForwardOnly(forwardOnly);
             q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -305,26 +328,43 @@ QSqlQuery Connection::run(const QString &sql, const SqlParams &params, bool forw
                     ok = q.exec();
                 }
             }
+            if (!ok) {
+                state = sqlStateOf(q);
+                text = errorText(q.lastError());
+                lost = DbError::isConnectionLost(state, text) || driverSaysDead();
+            }
+            if (readOnlyRepeat && !lost && !setReadOnly(false))
+                m_broken = true; // the next statement gets a new session
             if (ok) {
                 if (m_inTransaction)
                     ++m_txStatements;
                 return q;
             }
-            state = sqlStateOf(q);
-            text = errorText(q.lastError());
-            lost = DbError::isConnectionLost(state, text) || driverSaysDead();
         } // the failed statement's handle is freed before any reopen
+        if (readOnlyRepeat && (lost || state == QLatin1String("25006"))) {
+            // A write, or the server gone again: the outage is what the
+            // user hears of.
+            if (lost) {
+                m_broken = true;
+                close();
+            }
+            throw DbError::connectionLost();
+        }
         if (lost) {
             m_broken = true;
-            // Nothing of a statement that ran on its own, or of a transaction
-            // whose first statement this was, reached the server: open the
-            // connection again and repeat it once.
-            if (attempt == 0 && (!m_inTransaction || m_txStatements == 0)) {
-                const bool wasInTransaction = m_inTransaction;
+            if (attempt == 0 && m_inTransaction && m_txStatements == 0) {
+                // The first statement of a transaction: nothing of the
+                // transaction was committed, so it starts again on a new
+                // session (on whichever server of the list is the primary
+                // now).
                 m_inTransaction = false;
                 reopen(); // throws the outage message when the server is away
-                if (wasInTransaction)
-                    begin();
+                begin();
+                continue;
+            }
+            if (attempt == 0 && !m_inTransaction) {
+                reopen();
+                readOnlyRepeat = true;
                 continue;
             }
             rollback();
