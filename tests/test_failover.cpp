@@ -418,7 +418,7 @@ void FailoverTest::clientsRideTheSwitch()
     }
     const qint64 first = g_firstSaveAfterStop.load();
     qInfo("switch-over: primary down %lld ms after the fast stop began, standby promoted at %lld ms, first "
-          "save on the new primary at %lld ms; %d saves, %d steps met the outage message",
+          "successful save after the stop at %lld ms; %d saves, %d steps met the outage message",
           g_stoppedAt - stopIssued, promoted - stopIssued, first - stopIssued, saves, lost);
 
     // Everything below reads the new primary.

@@ -16,7 +16,9 @@ using SqlParams = QList<QPair<QString, QVariant>>;
 // classify failures by SQLSTATE and throw DbError.
 //
 // Outages: a statement outside a transaction, and every begin(), first opens
-// a connection that is closed or known to be lost. A statement that finds the
+// a connection that is closed or known to be lost: the driver says so, or the
+// server has ended the idle session (a restart, a shutdown; the socket has
+// something to read between statements). A statement that finds the
 // connection lost (after a server restart, a network break, or the primary
 // stopped and a standby promoted) opens it again, on the first writable
 // server of the connection string's list, and runs once more: the first
@@ -84,6 +86,9 @@ private:
     void applySessionIdentity(QSqlQuery &q);
     // True when the driver has seen the session break (no round trip).
     bool driverSaysDead() const;
+    // True when the server has ended the session while it was idle: its
+    // socket has something to read between statements. No round trip.
+    bool serverHungUp() const;
     // Opens the connection when it is closed or lost.
     void ensureOpen();
     // open(), with the outage message when the server cannot be reached.
@@ -91,6 +96,8 @@ private:
     // default_transaction_read_only of the session; false when it failed.
     bool setReadOnly(bool on);
     std::function<void()> m_renewed;
+    int m_socket = -1; // the session's socket, when known
+    unsigned long m_socketInode = 0;
     QString m_name;
     QString m_connectionString;
     bool m_inTransaction = false;

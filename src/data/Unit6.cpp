@@ -31,7 +31,7 @@ QString ConnectionString(const QString &database, const QString &server)
     const QStringList servers = ServerList(server);
     const bool list = servers.size() > 1;
     return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database
-        + QStringLiteral(";SERVER=") + (list ? servers.join(QLatin1Char(',')) : server)
+        + QStringLiteral(";SERVER=") + (list ? servers.join(QLatin1Char(',')) : servers.size() == 1 ? servers[0] : server)
         + QStringLiteral(";PORT=5432;UID=sys;PWD=") + QStringLiteral("wompvlk")
         + QStringLiteral(";SSLmode=allow;")
         + QStringLiteral("ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;"
