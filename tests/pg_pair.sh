@@ -52,16 +52,29 @@ start)
   rm -rf "$dir"
   mkdir -p "$dir"
   [ "$(id -u)" = 0 ] && chown postgres: "$dir"
-  p=$(free_address)
+  # Another cluster may take an address between the check and the start:
+  # then the next free one.
+  start_node() { # NODE SKIP OPTIONS...
+    local node=$1 skip=$2 opts=$3 a
+    for _ in 1 2 3 4 5; do
+      a=$(free_address "$skip")
+      if as_pg "$bin/pg_ctl" -D "$dir/$node" -l "$dir/$node.log" -w -t 60 start -o \
+        "$opts -c listen_addresses=$a" >/dev/null; then
+        echo "$a"
+        return 0
+      fi
+      skip=$a
+    done
+    return 1
+  }
   # Common settings; the shared cluster's fsync=off stays (the test stops the
   # primary cleanly, it does not crash it).
   common="-c port=5432 -c fsync=off -c max_connections=40 -c autovacuum=off -c wal_level=replica \
 -c max_wal_senders=4 -c max_replication_slots=4 -c hot_standby=on -c wal_sender_timeout=5s \
 -c wal_receiver_status_interval=1s"
   as_pg "$bin/initdb" -D "$dir/primary" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
-  as_pg "$bin/pg_ctl" -D "$dir/primary" -l "$dir/primary.log" -w -t 60 start -o \
-    "$common -c listen_addresses=$p -c unix_socket_directories='$dir' -c cluster_name=primary \
--c synchronous_standby_names=standby -c synchronous_commit=on" >/dev/null
+  p=$(start_node primary "" "$common -c unix_socket_directories='$dir' -c cluster_name=primary \
+-c synchronous_standby_names=standby -c synchronous_commit=on")
   psql() { as_pg "$bin/psql" -h "$dir" -p 5432 -U postgres -v ON_ERROR_STOP=1 -q "$@"; }
   # As on a shared database (tests/pg_cluster.sh): the roles, an ordinary
   # owner who loads the schema, the database closed to PUBLIC, CONNECT for
@@ -78,10 +91,8 @@ start)
   unset PGOPTIONS
   # The standby: a copy of the primary that follows its log through the slot
   # (-R writes standby.signal and the connection to the primary).
-  s=$(free_address "$p")
   as_pg "$bin/pg_basebackup" -h "$p" -p 5432 -U postgres -D "$dir/standby" -R -S standby -X stream -c fast
-  as_pg "$bin/pg_ctl" -D "$dir/standby" -l "$dir/standby.log" -w -t 60 start -o \
-    "$common -c listen_addresses=$s -c unix_socket_directories='$dir/standby' -c cluster_name=standby" >/dev/null
+  s=$(start_node standby "$p" "$common -c unix_socket_directories='$dir/standby' -c cluster_name=standby")
   for _ in $(seq 1 150); do
     state=$(psql -d postgres -At -c "select sync_state from pg_stat_replication where application_name='standby'")
     [ "$state" = sync ] && break
