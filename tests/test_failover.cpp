@@ -28,6 +28,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <map>
 #include <memory>
@@ -360,6 +365,30 @@ void FailoverTest::listPassesOverTheStandby()
     // on the primary.
     QCOMPARE(DataModule6->ADO_DB.scalar("select host(inet_server_addr())").toString(), g_pair.primary);
     QCOMPARE(DataModule6->ADO_DB.scalar("select pg_is_in_recovery()::text").toString(), QString("false"));
+    // A server that takes the connection and never answers (a hung machine)
+    // is given up after the connect timeout, and the next one is used.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(silent >= 0);
+    QString silentAddr;
+    for (int i = 250; i > 5 && silentAddr.isEmpty(); --i) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(5432);
+        a.sin_addr.s_addr = htonl((127u << 24) | unsigned(i));
+        if (bind(silent, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && listen(silent, 8) == 0)
+            silentAddr = QStringLiteral("127.0.0.%1").arg(i);
+    }
+    QVERIFY(!silentAddr.isEmpty());
+    {
+        Connection c(QStringLiteral("past_a_silent_server"));
+        c.setConnectionString(ConnectionString(kDb, silentAddr + QLatin1Char(',') + g_pair.servers()));
+        QElapsedTimer t;
+        t.start();
+        c.open();
+        qInfo("connected past a silent server in %lld ms", t.elapsed());
+        QCOMPARE(c.scalar("select host(inet_server_addr())").toString(), g_pair.primary);
+    }
+    ::close(silent);
     // The primary waits for its standby at every commit (pg_pair.sh has seen
     // the standby synchronous before it returned).
     QCOMPARE(DataModule6->ADO_DB.scalar("select current_setting('synchronous_standby_names')").toString(),
