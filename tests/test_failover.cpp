@@ -7,6 +7,7 @@
 // new primary, and the program's own session comes back there set up as at
 // start-up (date style, identity for the history, version check).
 #include "app/AppControl.h"
+#include "app/Settings.h"
 #include "app/Startup.h"
 #include "data/DbError.h"
 #include "data/Unit6.h"
@@ -24,6 +25,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -321,6 +323,9 @@ private slots:
 
     void listPassesOverTheStandby();
     void clientsRideTheSwitch();
+
+private:
+    QTemporaryDir m_settingsDir;
 };
 
 void FailoverTest::initTestCase()
@@ -340,8 +345,21 @@ void FailoverTest::initTestCase()
     f1->BuildTime = kBuildTime;
     f1->Timer1->stop(); // the version check after the switch comes from the reconnect
     WatchSessionRenewals(DataModule6->ADO_DB);
+    // Both servers in the settings file, as the administrator lists them.
+    QVERIFY(m_settingsDir.isValid());
+    const QString settingsFile = m_settingsDir.filePath(QStringLiteral("tabel.conf"));
+    {
+        QFile f(settingsFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[database]\nname=%1\nserver=%2, %3\n")
+                    .arg(kDb, g_pair.standby, g_pair.primary)
+                    .toUtf8());
+    }
+    const ConnectionSettings settings = ChooseConnection({"tabel"}, {settingsFile});
+    QCOMPARE(settings.problems, QStringList());
+    QCOMPARE(settings.server, g_pair.servers());
     Connection &db = DataModule6->ADO_DB;
-    db.setConnectionString(ConnectionString(kDb, g_pair.servers()));
+    db.setConnectionString(ConnectionString(settings.database, settings.server));
     db.open();
     db.setSessionRole(QStringLiteral("полные права"), QStringLiteral("full"));
     DataModule6->DecimalDelimiter = QStringLiteral(".");
@@ -504,6 +522,8 @@ void FailoverTest::clientsRideTheSwitch()
                             "accounts_dep.month_check(3, 2024) where problem = 'Часы в табеле не равны журналу'")
                  .toString(),
              QString());
+
+    qInfo("after the switch: every save a client saw succeed is on the new primary (%d), none doubled", saves);
 
     // Another client, started on the new primary, claims the database for a
     // newer build; the program's own session, idle through the switch, has
