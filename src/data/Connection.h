@@ -38,6 +38,8 @@ public:
     void setConnectionString(const QString &s) { m_connectionString = s; }
     const QString &connectionString() const { return m_connectionString; }
     // Opens the connection and applies the session settings. Throws DbError.
+    // Connections of the process open one at a time, so that each knows the
+    // socket its opening added (for serverHungUp()).
     void open();
     void close();
     bool isOpen() const;
