@@ -22,6 +22,8 @@ private slots:
 
     void connectionString_data();
     void connectionString();
+    void connectionStringList_data();
+    void connectionStringList();
 
     void checkVersion_data();
     void checkVersion();
@@ -91,6 +93,35 @@ void FoundationTest::connectionString()
           "OptionalErrors=0;XaOpt=1";
     QCOMPARE(s, expected);
     QVERIFY(DefaultConnectionString().startsWith("DRIVER={PostgreSQL UNICODE};DATABASE=mill_erp;SERVER="));
+}
+
+// A list of servers: the same string with the list (blanks and empty items
+// dropped) and the driver told to keep the first writable server, waiting
+// at most 2 seconds for each.
+void FoundationTest::connectionStringList_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("listed"); // "" for one server: today's string
+    QTest::newRow("one server") << "10.0.0.5" << "";
+    QTest::newRow("two servers") << "10.0.0.5,10.0.0.6" << "10.0.0.5,10.0.0.6";
+    QTest::newRow("blanks around the commas") << " 10.0.0.5 , db2.shop.local " << "10.0.0.5,db2.shop.local";
+    QTest::newRow("three, one empty") << "a,,b,c," << "a,b,c";
+    QTest::newRow("a trailing comma: one server") << "10.0.0.5," << "";
+}
+
+void FoundationTest::connectionStringList()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, listed);
+    const QString s = ConnectionString("shop", server);
+    const QString one = ConnectionString("shop", "10.0.0.5");
+    const QString option = ";pqopt={target_session_attrs=read-write connect_timeout=2}";
+    if (listed.isEmpty()) {
+        QVERIFY(!s.contains("pqopt"));
+        QCOMPARE(QString(s).replace(";SERVER=" + server + ";", ";SERVER=10.0.0.5;"), one);
+    } else {
+        QCOMPARE(s, QString(one).replace(";SERVER=10.0.0.5;", ";SERVER=" + listed + ";") + option);
+    }
 }
 
 // Stored stamp -> what is stored afterwards, and whether it is a mismatch.

@@ -145,6 +145,7 @@ private slots:
     void clientComesBack();
     void actionDuringOutageGetsOneClearMessage();
     void lostInsideTransactionSavesNothing();
+    void lostStatementOnItsOwnRepeatedOnlyIfItReads();
     void otherErrorsKeepTheirText_data();
     void otherErrorsKeepTheirText();
 
@@ -224,6 +225,9 @@ void OutageTest::init()
     DataModule6->ADO_DB.setConnectionString(ConnectionString(kDb, g_cluster.addr));
     DataModule6->ADO_DB.open();
     DataModule6->DecimalDelimiter = QStringLiteral(".");
+    // The owner's session of the fixtures went with the old database: its
+    // writes would meet the outage message.
+    TestDb::owner().close();
     load();
     Form1->CheckVersion(); // this build claims the database
     QVERIFY(Msg::shown().isEmpty());
@@ -391,6 +395,50 @@ void OutageTest::lostInsideTransactionSavesNothing()
         t.commit();
     }
     QCOMPARE(TestDb::scalar("select count(*) from accounts_dep.vid_oper where vid='Третья'").toInt(), 1);
+}
+
+void OutageTest::lostStatementOnItsOwnRepeatedOnlyIfItReads()
+{
+    Connection &db = DataModule6->ADO_DB;
+    const auto count = [] {
+        return TestDb::scalar("select count(*) from accounts_dep.vid_oper where vid = 'Сушка'").toInt();
+    };
+    // A restart while the client is idle is seen before the next statement
+    // is sent: a write on its own goes through at once.
+    g_cluster.stop("fast");
+    g_cluster.start();
+    db.exec("insert into accounts_dep.vid_oper (vid) values ('Сушка')");
+    QCOMPARE(count(), 1);
+    // A write whose commit the server made but whose answer never came back
+    // (the session ends right after the commit): it is not repeated on the
+    // new session; the user hears of the outage and finds the write done once.
+    try {
+        db.exec("insert into accounts_dep.vid_oper (vid) values ('Сушка'); commit; "
+                "select pg_terminate_backend(pg_backend_pid())");
+        QFAIL("the session was not lost");
+    } catch (const DbError &e) {
+        QCOMPARE(e.text(), kLost);
+    }
+    QCOMPARE(count(), 2);
+    // A read whose session ends under it is repeated unnoticed, and the
+    // session it leaves takes writes.
+    QProcess killer;
+    killer.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList psql{g_cluster.bin + "/psql", "-h", g_cluster.addr, "-p", "5432", "-U", "postgres", "-d", kDb,
+                           "-c", "select pg_sleep(0.5)", "-c",
+                           "select pg_terminate_backend(pid) from pg_stat_activity where query like "
+                           "'%pg_sleep(2)%' and pid <> pg_backend_pid()"};
+    if (geteuid() == 0)
+        killer.start("runuser", QStringList{"-u", "postgres", "--"} + psql);
+    else
+        killer.start(psql.first(), psql.mid(1));
+    QVERIFY(killer.waitForStarted());
+    QCOMPARE(db.scalar("select count(*) from accounts_dep.vid_oper, pg_sleep(2) where vid = 'Сушка'").toInt(), 2);
+    QVERIFY(killer.waitForFinished());
+    QVERIFY2(killer.readAll().contains("t\n"), "the read was not interrupted");
+    QCOMPARE(db.scalar("select current_setting('default_transaction_read_only')").toString(), QString("off"));
+    db.exec("update accounts_dep.vid_oper set vid = 'Сушка 2' where vid = 'Сушка'");
+    QCOMPARE(TestDb::scalar("select count(*) from accounts_dep.vid_oper where vid = 'Сушка 2'").toInt(), 2);
 }
 
 void OutageTest::otherErrorsKeepTheirText_data()

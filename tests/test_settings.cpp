@@ -103,9 +103,28 @@ private slots:
         QTest::newRow("brace in the database name: reported")
             << QStringList{"tabel"} << "[database]\nname=a}b\nserver=10.0.0.1\n" << kSystemGood << "shop"
             << "db.shop.local" << "system" << QStringList{"user: ключ name раздела [database]: недопустимый символ"};
-        QTest::newRow("comma makes a list: reported")
+        QTest::newRow("a list of servers")
             << QStringList{"tabel"} << "[database]\nname=user_db\nserver=10.0.0.1, 10.0.0.2\n" << kSystemGood
-            << "shop" << "db.shop.local" << "system" << QStringList{"user: запятая"};
+            << "user_db" << "10.0.0.1,10.0.0.2" << "user" << none;
+        QTest::newRow("a quoted list of servers")
+            << QStringList{"tabel"} << "[database]\nname=user_db\nserver=\"10.0.0.1,db2.shop.local\"\n" << kAbsent
+            << "user_db" << "10.0.0.1,db2.shop.local" << "user" << none;
+        QTest::newRow("a list of servers on the command line")
+            << QStringList{"tabel", "cli_db", "10.9.9.9, 10.9.9.8"} << kUserGood << kAbsent << "cli_db"
+            << "10.9.9.9,10.9.9.8" << "args" << none;
+        QTest::newRow("comma in the database name: reported")
+            << QStringList{"tabel"} << "[database]\nname=a,b\nserver=10.0.0.1\n" << kSystemGood
+            << "shop" << "db.shop.local" << "system" << QStringList{"user: ключ name раздела [database]: запятая"};
+        QTest::newRow("empty server in the list: reported")
+            << QStringList{"tabel"} << "[database]\nname=user_db\nserver=10.0.0.1,,10.0.0.2\n" << kSystemGood
+            << "shop" << "db.shop.local" << "system" << QStringList{"user: пустой адрес в списке серверов"};
+        QTest::newRow("blank in a listed server: reported")
+            << QStringList{"tabel"} << "[database]\nname=user_db\nserver=10.0.0.1,db shop\n" << kSystemGood
+            << "shop" << "db.shop.local" << "system" << QStringList{"user: пробел"};
+        QTest::newRow("option smuggled into a listed server: reported")
+            << QStringList{"tabel"} << "[database]\nname=user_db\nserver=\"10.0.0.1,b;UID=postgres\"\n"
+            << kSystemGood << "shop" << "db.shop.local" << "system"
+            << QStringList{"user: ключ server раздела [database]: недопустимый символ"};
         QTest::newRow("blank in the server: reported")
             << QStringList{"tabel"} << "[database]\nname=user_db\nserver=\"db shop\"\n" << kSystemGood << "shop"
             << "db.shop.local" << "system" << QStringList{"user: пробел"};
@@ -226,6 +245,8 @@ private slots:
             QVERIFY(user > 0 && system > user);
             QVERIFY(text.contains(QStringLiteral("mill_erp")) && text.contains(QString::fromLatin1(kDefaultServer)));
             QVERIFY(text.contains(QStringLiteral("README")));
+            // A primary with its standby.
+            QVERIFY(text.contains(QStringLiteral("server=10.0.0.5,10.0.0.6")));
         }
     }
 };

@@ -14,7 +14,8 @@ const char *const kDefaultDatabase = "mill_erp";
 // SERVER=...;: a semicolon or a brace would end it or start another option,
 // and a control character is never part of a name. The database name is a
 // PostgreSQL identifier (at most 63 bytes), the server a host name, an
-// address or a socket folder (at most 253 characters, no blanks).
+// address or a socket folder (at most 253 characters, no blanks); a list of
+// servers is checked server by server.
 QString valueFault(const QString &key, const QString &value)
 {
     if (value.isEmpty())
@@ -68,13 +69,26 @@ FileResult readFile(const QString &path, ConnectionSettings &out)
         if (!s.contains(full))
             return problem(QStringLiteral("в разделе [database] нет ключа %1 (нужны оба: name и server)").arg(key));
         const QVariant v = s.value(full);
-        // An unquoted comma makes QSettings read a list.
-        if (v.typeId() != QMetaType::QString)
+        // An unquoted comma makes QSettings read a list: the servers of a
+        // primary and its standbys; a database has one name.
+        QStringList items;
+        if (v.typeId() == QMetaType::QString && key == QLatin1String("server"))
+            items = v.toString().split(QLatin1Char(','));
+        else if (v.typeId() == QMetaType::QString)
+            items = QStringList{v.toString()};
+        else if (v.typeId() == QMetaType::QStringList && key == QLatin1String("server"))
+            items = v.toStringList();
+        else
             return problem(QStringLiteral("ключ %1 раздела [database]: запятая в значении").arg(key));
-        values[i] = v.toString().trimmed();
-        const QString fault = valueFault(key, values[i]);
-        if (!fault.isEmpty())
-            return problem(QStringLiteral("ключ %1 раздела [database]: %2").arg(key, fault));
+        for (QString &item : items) {
+            item = item.trimmed();
+            if (item.isEmpty() && items.size() > 1)
+                return problem(QStringLiteral("ключ server раздела [database]: пустой адрес в списке серверов"));
+            const QString fault = valueFault(key, item);
+            if (!fault.isEmpty())
+                return problem(QStringLiteral("ключ %1 раздела [database]: %2").arg(key, fault));
+        }
+        values[i] = items.join(QLatin1Char(','));
     }
     out.database = values[0];
     out.server = values[1];
@@ -101,7 +115,9 @@ ConnectionSettings ChooseConnection(const QStringList &args, const QStringList &
     const QString server = args.size() > 2 ? args[2] : QString();
     if (!server.isEmpty()) {
         out.database = args[1];
-        out.server = server;
+        // "10.0.0.5, 10.0.0.6" as the shell may hand it over.
+        const QStringList servers = ServerList(server);
+        out.server = servers.size() > 1 ? servers.join(QLatin1Char(',')) : server;
         out.source = QStringLiteral("аргументы командной строки");
         return out;
     }

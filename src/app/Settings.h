@@ -3,8 +3,8 @@
 #include <QStringList>
 
 // Where the program's database connection comes from, first match wins:
-//   1. the command line (argument 1 database, argument 2 server; used only
-//      when argument 2 is given);
+//   1. the command line (argument 1 database, argument 2 server or list of
+//      servers; used only when argument 2 is given);
 //   2. the user's settings file, UserSettingsFile();
 //   3. the system-wide settings file, SystemSettingsFile();
 //   4. the built-in values (mill_erp on the built-in server).
@@ -12,6 +12,9 @@
 //   [database]
 //   name=mill_erp
 //   server=192.168.10.5
+// The server may be a comma-separated list, a primary and its standbys
+// (server=10.0.0.5,10.0.0.6): the program works with the first one that
+// accepts writes, also after a standby has been promoted.
 // Everything here reads files only; it needs no display and no database.
 struct ConnectionSettings {
     QString database;

@@ -4,6 +4,7 @@
 #include "app/Unit23.h"
 #include "data/Unit6.h"
 #include "data/DbError.h"
+#include "ui/Form.h"
 #include "ui/Msg.h"
 #include "journal/EntryHistory.h"
 #include "journal/Unit1.h"
@@ -31,6 +32,8 @@
 #include "timesheets/MonthCheck.h"
 #include "timesheets/Unit19.h"
 #include "timesheets/Unit27.h"
+
+#include <QTimer>
 
 #include <cstdio>
 
@@ -75,9 +78,29 @@ bool CreateWindows(const QStringList &args, int buildDate, int buildTime)
     return true;
 }
 
+void WatchSessionRenewals(Connection &c)
+{
+    static bool queued = false;
+    c.setRenewedHandler([] {
+        // The connection has just been opened again, perhaps on a standby
+        // promoted meanwhile. Its session settings and identity are in
+        // place; the version check runs as at start-up, once the statement
+        // under way has finished. A newer build's claim ends this client as
+        // a timer tick would.
+        if (queued || !Form1)
+            return;
+        queued = true;
+        QTimer::singleShot(0, Form1, [] {
+            queued = false;
+            Form::runGuarded([] { Form1->Timer1Timer(); });
+        });
+    });
+}
+
 bool OpenSession(TForm1 *journal, const QStringList &args)
 {
     new TDataModule6(journal);
+    WatchSessionRenewals(DataModule6->ADO_DB);
     journal->AttachJournals();
     // Command line, then the user's and the system-wide settings file, then
     // the built-in values.

@@ -3,6 +3,7 @@
 
 #include <exception>
 
+class Connection;
 struct ConnectionSettings;
 class TForm1;
 
@@ -16,6 +17,10 @@ bool CreateWindows(const QStringList &args, int buildDate, int buildTime);
 // and the login window shown. False when the database cannot be reached: the
 // failure has been reported, the journal closed and the program told to end.
 bool OpenSession(TForm1 *journal, const QStringList &args);
+// After the connection has opened itself again (after an outage, or on the
+// standby promoted when the primary of a server list went away), the journal
+// window's version check runs as at start-up, after the statement under way.
+void WatchSessionRenewals(Connection &c);
 // The remaining windows, hidden, in their fixed order.
 void CreateRemainingWindows();
 

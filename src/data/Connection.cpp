@@ -8,10 +8,17 @@
 #include <QSet>
 #include <QSysInfo>
 
+#include <dirent.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sql.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <sqlext.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -104,6 +111,29 @@ QStringList placeholders(const QString &sql)
     return names;
 }
 
+// Connections are opened one at a time in the process, so that the socket
+// an opening adds is known to be its own.
+std::mutex g_openMutex;
+
+// The process's socket descriptors and their inodes.
+std::map<int, ino_t> openSockets()
+{
+    std::map<int, ino_t> out;
+    DIR *d = opendir("/proc/self/fd");
+    if (!d)
+        return out;
+    while (const dirent *e = readdir(d)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9')
+            continue;
+        const int fd = std::atoi(e->d_name);
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode))
+            out[fd] = st.st_ino;
+    }
+    closedir(d);
+    return out;
+}
+
 } // namespace
 
 Connection::Connection(const QString &name) : m_name(name)
@@ -136,8 +166,24 @@ void Connection::open()
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     m_inTransaction = false;
     m_broken = true; // until the session settings are in place
-    if (!db.open())
-        throw DbError(errorText(db.lastError()), QStringLiteral("08001"));
+    m_socket = -1;
+    {
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        const std::map<int, ino_t> before = openSockets();
+        if (!db.open())
+            throw DbError(errorText(db.lastError()), QStringLiteral("08001"));
+        int added = 0;
+        for (const auto &[fd, inode] : openSockets()) {
+            const auto it = before.find(fd);
+            if (it == before.end() || it->second != inode) {
+                ++added;
+                m_socket = fd;
+                m_socketInode = inode;
+            }
+        }
+        if (added != 1)
+            m_socket = -1; // not known: only the statements find out
+    }
     applySessionSettings();
     m_broken = false;
 }
@@ -224,6 +270,7 @@ void Connection::close()
     if (db.isOpen())
         db.close();
     m_inTransaction = false;
+    m_socket = -1;
 }
 
 bool Connection::isOpen() const
@@ -250,9 +297,23 @@ bool Connection::driverSaysDead() const
     return dead == SQL_CD_TRUE;
 }
 
+bool Connection::serverHungUp() const
+{
+    if (m_socket < 0)
+        return false;
+    struct stat st;
+    if (fstat(m_socket, &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_ino != m_socketInode)
+        return false; // no longer the session's socket: nothing to tell
+    // Between statements the server says nothing unless it ends the session
+    // (a shutdown's farewell, a terminated backend, a restart's closed
+    // socket). Asks the kernel only.
+    pollfd p{m_socket, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
+}
+
 void Connection::ensureOpen()
 {
-    if (database().isOpen() && !m_broken && !driverSaysDead())
+    if (database().isOpen() && !m_broken && !driverSaysDead() && !serverHungUp())
         return;
     reopen();
 }
@@ -265,10 +326,28 @@ void Connection::reopen()
         close();
         throw DbError::connectionLost();
     }
+    // The session may be on another server now (a standby promoted in the
+    // list): whoever watches the connection hears of it.
+    if (m_renewed)
+        m_renewed();
+}
+
+bool Connection::setReadOnly(bool on)
+{
+    QSqlQuery q(database());
+    return q.exec(on ? QStringLiteral("set default_transaction_read_only = on")
+                     : QStringLiteral("set default_transaction_read_only = off"));
 }
 
 QSqlQuery Connection::run(const QString &sql, const SqlParams &params, bool forwardOnly)
 {
+    // A statement that ran on its own (its own transaction) and lost the
+    // connection may have been committed before the answer was lost, and the
+    // server it committed on may have handed its data to a standby that is
+    // now the primary. It is repeated only read-only: a read comes back as
+    // if nothing happened, a write is refused by the server and the user
+    // hears of the outage, so nothing is applied twice.
+    bool readOnlyRepeat = false;
     for (int attempt = 0;; ++attempt) {
         if (!m_inTransaction) {
             // A connection closed or lost earlier is opened again here, so
@@ -281,6 +360,11 @@ QSqlQuery Connection::run(const QString &sql, const SqlParams &params, bool forw
         QString state, text;
         bool lost = false;
         {
+            if (readOnlyRepeat && !setReadOnly(true)) {
+                m_broken = true;
+                close();
+                throw DbError::connectionLost();
+            }
             QSqlQuery q(database());
             q.setForwardOnly(forwardOnly);
             q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -305,26 +389,43 @@ QSqlQuery Connection::run(const QString &sql, const SqlParams &params, bool forw
                     ok = q.exec();
                 }
             }
+            if (!ok) {
+                state = sqlStateOf(q);
+                text = errorText(q.lastError());
+                lost = DbError::isConnectionLost(state, text) || driverSaysDead();
+            }
+            if (readOnlyRepeat && !lost && !setReadOnly(false))
+                m_broken = true; // the next statement gets a new session
             if (ok) {
                 if (m_inTransaction)
                     ++m_txStatements;
                 return q;
             }
-            state = sqlStateOf(q);
-            text = errorText(q.lastError());
-            lost = DbError::isConnectionLost(state, text) || driverSaysDead();
         } // the failed statement's handle is freed before any reopen
+        if (readOnlyRepeat && (lost || state == QLatin1String("25006"))) {
+            // A write, or the server gone again: the outage is what the
+            // user hears of.
+            if (lost) {
+                m_broken = true;
+                close();
+            }
+            throw DbError::connectionLost();
+        }
         if (lost) {
             m_broken = true;
-            // Nothing of a statement that ran on its own, or of a transaction
-            // whose first statement this was, reached the server: open the
-            // connection again and repeat it once.
-            if (attempt == 0 && (!m_inTransaction || m_txStatements == 0)) {
-                const bool wasInTransaction = m_inTransaction;
+            if (attempt == 0 && m_inTransaction && m_txStatements == 0) {
+                // The first statement of a transaction: nothing of the
+                // transaction was committed, so it starts again on a new
+                // session (on whichever server of the list is the primary
+                // now).
                 m_inTransaction = false;
                 reopen(); // throws the outage message when the server is away
-                if (wasInTransaction)
-                    begin();
+                begin();
+                continue;
+            }
+            if (attempt == 0 && !m_inTransaction) {
+                reopen();
+                readOnlyRepeat = true;
                 continue;
             }
             rollback();

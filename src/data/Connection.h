@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPair>
 
+#include <functional>
+
 // Named parameter values for a statement: name (without the colon) -> value.
 using SqlParams = QList<QPair<QString, QVariant>>;
 
@@ -14,11 +16,18 @@ using SqlParams = QList<QPair<QString, QVariant>>;
 // classify failures by SQLSTATE and throw DbError.
 //
 // Outages: a statement outside a transaction, and every begin(), first opens
-// a connection that is closed or known to be lost. A statement that finds the
-// connection lost (after a server restart or a network break) opens it again
-// and runs once more, when it ran on its own or was the first of its
-// transaction; otherwise, or when the server cannot be reached, it throws
+// a connection that is closed or known to be lost: the driver says so, or the
+// server has ended the idle session (a restart, a shutdown; the socket has
+// something to read between statements). A statement that finds the
+// connection lost (after a server restart, a network break, or the primary
+// stopped and a standby promoted) opens it again, on the first writable
+// server of the connection string's list, and runs once more: the first
+// statement of a transaction as it is (nothing of the transaction was
+// committed), a statement that ran on its own only read-only (it may have
+// been committed before the answer was lost; a write is refused and not
+// applied twice). Otherwise, or when no server can be reached, it throws
 // DbError::connectionLost() with the one message users see for outages.
+// A statement later in a transaction, and a commit, are never repeated.
 class Connection {
 public:
     explicit Connection(const QString &name = QStringLiteral("ADO_DB"));
@@ -29,6 +38,8 @@ public:
     void setConnectionString(const QString &s) { m_connectionString = s; }
     const QString &connectionString() const { return m_connectionString; }
     // Opens the connection and applies the session settings. Throws DbError.
+    // Connections of the process open one at a time, so that each knows the
+    // socket its opening added (for serverHungUp()).
     void open();
     void close();
     bool isOpen() const;
@@ -50,6 +61,15 @@ public:
 
     QSqlDatabase database() const;
 
+    // Called after the connection was opened again by itself (after a loss,
+    // or at the first statement after close()), with the session settings
+    // and identity already in place; the server may be another one of the
+    // list. The data layer checks nothing more itself: the program queues
+    // its version check here. The handler must not run statements on this
+    // connection before it returns (the statement that reopened it is still
+    // under way).
+    void setRenewedHandler(std::function<void()> h) { m_renewed = std::move(h); }
+
     // Who this session is, as the database's change history records it:
     // the role chosen at login (its name, and a Latin key for
     // application_name), the operating-system user and the machine. Applied
@@ -68,10 +88,18 @@ private:
     void applySessionIdentity(QSqlQuery &q);
     // True when the driver has seen the session break (no round trip).
     bool driverSaysDead() const;
+    // True when the server has ended the session while it was idle: its
+    // socket has something to read between statements. No round trip.
+    bool serverHungUp() const;
     // Opens the connection when it is closed or lost.
     void ensureOpen();
     // open(), with the outage message when the server cannot be reached.
     void reopen();
+    // default_transaction_read_only of the session; false when it failed.
+    bool setReadOnly(bool on);
+    std::function<void()> m_renewed;
+    int m_socket = -1; // the session's socket, when known
+    unsigned long m_socketInode = 0;
     QString m_name;
     QString m_connectionString;
     bool m_inTransaction = false;

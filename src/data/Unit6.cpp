@@ -10,10 +10,28 @@ const char *const kDefaultServer = "192.168.10.5";
 // server-side prepare every statement cost a parse-and-describe exchange
 // before its execution: the journal's four datasets took 16 round trips
 // instead of 4, an entry save 36 instead of 8.
+QStringList ServerList(const QString &server)
+{
+    QStringList out;
+    for (const QString &part : server.split(QLatin1Char(','))) {
+        const QString s = part.trimmed();
+        if (!s.isEmpty())
+            out << s;
+    }
+    return out;
+}
+
+// Several servers (a primary and its standbys): the driver hands the list
+// and pqopt to libpq, which tries the servers in turn, each for at most two
+// seconds, and keeps the first one that accepts writes, so a standby listed
+// first is passed over until it is promoted. One server keeps the string as
+// it always was.
 QString ConnectionString(const QString &database, const QString &server)
 {
+    const QStringList servers = ServerList(server);
+    const bool list = servers.size() > 1;
     return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database
-        + QStringLiteral(";SERVER=") + server
+        + QStringLiteral(";SERVER=") + (list ? servers.join(QLatin1Char(',')) : servers.size() == 1 ? servers[0] : server)
         + QStringLiteral(";PORT=5432;UID=sys;PWD=") + QStringLiteral("wompvlk")
         + QStringLiteral(";SSLmode=allow;")
         + QStringLiteral("ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;"
@@ -23,7 +41,8 @@ QString ConnectionString(const QString &database, const QString &server)
                          "UnknownsAsLongVarchar=0;BoolsAsChar=1;Parse=0;ExtraSysTablePrefixes=;"
                          "LFConversion=1;UpdatableCursors=1;")
         + QStringLiteral("TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;UseServerSidePrepare=0;"
-                         "LowerCaseIdentifier=0;D6=-101;OptionalErrors=0;XaOpt=1");
+                         "LowerCaseIdentifier=0;D6=-101;OptionalErrors=0;XaOpt=1")
+        + (list ? QStringLiteral(";pqopt={target_session_attrs=read-write connect_timeout=2}") : QString());
 }
 
 QString DefaultConnectionString()

@@ -5,6 +5,7 @@
 #include "data/Dataset.h"
 
 #include <QObject>
+#include <QStringList>
 
 // The shared data module: the one connection and the datasets and scratch
 // objects several windows share.
@@ -55,8 +56,12 @@ public:
 
 extern TDataModule6 *DataModule6;
 
-// Connection strings of the program.
+// Connection strings of the program. `server` is one server or a
+// comma-separated list of them (a primary and its standbys, in any order):
+// the program works with the first one that accepts writes.
 QString ConnectionString(const QString &database, const QString &server);
+// The servers of a list, blanks around the commas and empty items dropped.
+QStringList ServerList(const QString &server);
 QString DefaultConnectionString();
 // The program's choice from its command-line arguments (1 database, 2 server).
 QString ConnectionStringFromArgs(const QStringList &args);
