@@ -436,7 +436,10 @@ QSqlQuery Connection::run(const QString &sql, const SqlParams &params, bool forw
             // save the others: undo the whole transaction at once.
             rollback();
         }
-        if (state == DbError::monthClosedState())
+        // The program's own refusals (the closed month's TB001, the
+        // functions' raised messages of class P0) are shown as they stand.
+        if (state == DbError::monthClosedState() || state.startsWith(QLatin1String("TB"))
+            || state.startsWith(QLatin1String("P0")))
             text = serverMessage(text);
         throw DbError(text, state);
     }
