@@ -38,7 +38,7 @@ insert into accounts_dep.smena (w_id, i_id, o_id, kol_vo, brak, data, smena, cen
   (103, 2002, 302, 10, 0, current_date, 1, 4.75, 1, 1, 'ta', current_date, 0),
   (101, 2002, 302, 60, 2, current_date, 2, 4.75, 0, 4, 'no', current_date, 0);
 SQL
-  E2E_INNER=1 timeout 400 xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$build" "$cluster"
+  E2E_INNER=1 timeout 400 xvfb-run -a -n "$(( 100 + $$ % 400 ))" -s "-screen 0 1600x1000x24" bash "$0" "$build" "$cluster"
   rc=$?
   pg -d postgres -c "drop database if exists $db with (force)" >/dev/null 2>&1
   exit $rc

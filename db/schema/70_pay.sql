@@ -18,12 +18,14 @@
 
 -- The paid lines dated d_from (included) to d_to (excluded). A plain SQL
 -- function: the planner inlines it, so the date range and any filter of the
--- caller reach the journal's and the maintenance works' indexes.
+-- caller reach the journal's and the maintenance works' indexes. It only
+-- reads, so it is parallel safe: a year of the journal is read by the
+-- server's parallel workers.
 create or replace function accounts_dep.pay_lines(d_from date, d_to date)
 returns table (part integer, id integer, w_id integer, d date, smena integer, kind integer, i_night integer,
                i_holiday integer, hours integer, qty integer, rej integer, price numeric, amount numeric,
                premium numeric, i_id integer, o_id integer, color integer, prize double precision)
-language sql stable as $$
+language sql stable parallel safe as $$
   select 1, s.id, s.w_id, s.data, s.smena, 0, 0, s.i_holiday, s.time, s.kol_vo, s.brak, s.cena::numeric,
          round((s.kol_vo - s.brak) * s.cena::numeric, 2),
          round((s.kol_vo - s.brak) * (s.cena::numeric - s.base_cena::numeric), 2),
@@ -53,7 +55,7 @@ $$;
 create or replace function accounts_dep.month_pay(d_from date, d_to date)
 returns table (w_id integer, kind integer, i_night integer, hours bigint, pay numeric, premium numeric,
                base numeric, n_unknown bigint)
-language sql stable as $$
+language sql stable parallel safe as $$
   select l.w_id, l.kind, l.i_night, sum(l.hours), sum(l.amount), coalesce(sum(l.premium), 0),
          sum(l.amount) - coalesce(sum(l.premium), 0), count(*) filter (where l.premium is null)
     from accounts_dep.pay_lines(d_from, d_to) l

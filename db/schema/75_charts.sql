@@ -16,7 +16,7 @@
 create or replace function accounts_dep.chart_month_pay(p_from date, p_to date, p_worker integer)
 returns table (w_id integer, month date, piece_hours numeric, piece_pay numeric,
                other_hours numeric, other_pay numeric)
-language sql stable security invoker as $$
+language sql stable security invoker parallel safe as $$
   -- The one definition of pay (70_pay.sql): lines rounded once, sums of lines.
   select l.w_id, date_trunc('month', l.d::timestamp)::date,
          coalesce(sum(l.hours) filter (where l.part = 1), 0)::numeric,
@@ -35,7 +35,7 @@ $$;
 create or replace function accounts_dep.chart_pay_rate(p_from date, p_to date, p_worker integer)
 returns table (month date, piece_hours numeric, piece_pay numeric, hours numeric, pay numeric,
                piece_rate numeric, rate numeric, rate_p10 numeric, rate_p90 numeric, workers integer)
-language plpgsql stable security invoker as $$
+language plpgsql stable security invoker parallel safe as $$
 begin
   return query execute $q$
   with m as (
@@ -76,7 +76,7 @@ $$;
 create or replace function accounts_dep.chart_rejects(p_from date, p_to date, p_worker integer)
 returns table (part text, n integer, month date, kind text, marka text, kol_vo numeric, brak numeric,
                pct numeric)
-language plpgsql stable security invoker as $$
+language plpgsql stable security invoker parallel safe as $$
 begin
   return query execute $q$
   with a as (
@@ -127,7 +127,7 @@ $$;
 create or replace function accounts_dep.chart_load(p_month date, p_worker integer)
 returns table (day date, shift1 numeric, shift2 numeric, shift3 numeric, shift4 numeric, hours numeric,
                workers integer)
-language plpgsql stable security invoker as $$
+language plpgsql stable security invoker parallel safe as $$
 begin
   return query execute $q$
   with d as (
