@@ -106,8 +106,9 @@ bool waitForWaiters(int n)
     return QTest::qWaitFor([n] { return waitingAdvisoryLocks() == n; }, 30000);
 }
 
-// A journal entry saved the way the journal saves one: the row and its
-// day's upkeep in one transaction, left open until commit.
+// A journal entry saved the way the journal saves one: the row and, by the
+// journal's upkeep trigger, its day's cell under the row's lock, in one
+// transaction left open until commit.
 class Save {
 public:
     Save(Connection &c, int worker, const QDate &day, int shift, int hours) : m_c(c)
@@ -117,7 +118,6 @@ public:
                  "time, ok, vvod, prize) values (:w::integer, 2001, 301, 1, 0, :d::date, :s::integer, 1, 0, "
                  ":h::integer, 'no', now(), 0)",
                  {{"w", worker}, {"d", day}, {"s", shift}, {"h", hours}});
-        TimesheetDay::RecomputeShiftDay(m_c, worker, shift, day);
     }
     void commit() { m_c.commit(); }
 
@@ -344,13 +344,12 @@ void MonthRebuildTest::upkeepAndRebuildPlaceOddEntriesAlike()
     tabelRow(Petrov, 1, 4, 2024, {{2, 8}, {31, 8}});
     entry(Petrov, Assembly, QDate(2024, 4, 2), 1, 8);
 
-    using TimesheetDay::CellRewrite;
-    TimesheetDay::RewriteCells(DataModule6->ADO_DB,
-                               {CellRewrite{TimesheetDay::ShiftRow(Ivanov, 5, 3, 2024), kDay, true},
-                                CellRewrite{TimesheetDay::ShiftRow(gone, 1, 3, 2024), kDay, true},
-                                CellRewrite{TimesheetDay::ShiftRow(Petrov, 1, 3, 2024), kDay, true},
-                                CellRewrite{TimesheetDay::HourlyRow(Ivanov, Maintenance, 0, 3, 2024), kDay, true},
-                                CellRewrite{TimesheetDay::HourlyRow(gone, Maintenance, 0, 3, 2024), kDay, true}});
+    // The database's per-entry upkeep rewrites those days (as the owner: no
+    // client may call it).
+    TestDb::exec("select accounts_dep.timesheet_rewrite(array[false, false, false, true, true], "
+                 "array[:iv, :gone, :pe, :iv, :gone]::integer[], array[5, 1, 1, :mt, :mt]::integer[], "
+                 "array[0, 0, 0, 0, 0], array[:d, :d, :d, :d, :d]::date[])",
+                 {{"iv", Ivanov}, {"gone", gone}, {"pe", Petrov}, {"mt", Maintenance}, {"d", kDay}});
     QCOMPARE(cell(Ivanov, 5, kDay), QString("no row"));
     QCOMPARE(cell(gone, 1, kDay), QString("no row"));
     QCOMPARE(hourlyCell(gone, Maintenance, 0, kDay), QString("no row"));

@@ -8,7 +8,6 @@
 #include "maintenance/MaintenanceOps.h"
 #include "timesheet_shop.h"
 #include "timesheets/MonthRebuild.h"
-#include "timesheets/TimesheetDay.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -24,7 +23,6 @@ private slots:
     void zeroHourEntriesKeepTheirRow();
     void upkeepEqualsRebuild_data();
     void upkeepEqualsRebuild();
-    void lockOrderIsNumeric();
     void movesBetweenWorkersDuringRebuilds();
 };
 
@@ -225,20 +223,6 @@ void TimesheetRuleTest::upkeepEqualsRebuild()
     rebuildMonth(kMarch);
     const QStringList rebuilt = monthRows(kMarch);
     QVERIFY2(kept == rebuilt, qPrintable(firstDifference(kept, rebuilt)));
-}
-
-// The lock order compares numbers, not the keys' text: worker 99 before
-// worker 101, shift rows before hourly-work rows of the same worker, then
-// the night flag, month and year.
-void TimesheetRuleTest::lockOrderIsNumeric()
-{
-    using namespace TimesheetDay;
-    QVERIFY(ShiftRow(99, 4, 12, 2024) < ShiftRow(101, 1, 1, 2024));
-    QVERIFY(ShiftRow(101, 1, 12, 2024) < ShiftRow(101, 2, 1, 2024));
-    QVERIFY(ShiftRow(101, 4, 12, 2024) < HourlyRow(101, Maintenance, 0, 1, 2024));
-    QVERIFY(HourlyRow(101, Maintenance, 1, 1, 2024) < HourlyRow(101, AveragePiece, 0, 1, 2024));
-    QVERIFY(ShiftRow(101, 1, 3, 2024) < ShiftRow(101, 1, 4, 2024));
-    QVERIFY(!(ShiftRow(101, 1, 3, 2024) < ShiftRow(101, 1, 3, 2024)));
 }
 
 // One client keeps moving journal and maintenance-work entries back and

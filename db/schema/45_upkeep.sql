@@ -12,8 +12,9 @@
 --     (0 when they sum to 0) and is empty (NULL) when it has none.
 -- The statement triggers below collect the day cells that a statement's
 -- rows entered or left and rewrite them by that rule, after the statement,
--- in the same transaction. Journal entries with a shift outside 1..4 touch
--- no row (the month check lists them for correction).
+-- in the same transaction. Journal entries with a shift outside 1..4 get no
+-- row: their day is emptied and such a row goes, as the rebuild does (the
+-- month check lists the entries for correction).
 --
 -- Lock order: each row is serialised by a transaction-scoped advisory lock
 -- on its key, taken in one order (worker, shift or kind, night flag, month,
@@ -48,7 +49,6 @@ begin
            extract(month from u.d)::integer as m, extract(year from u.d)::integer as y, u.hourly
       from unnest(p_hourly, p_w, p_kind, p_night, p_day) as u(hourly, w, k, n, d)
      where u.w is not null and u.k is not null and u.d is not null and u.hourly is not null
-       and (u.hourly or u.k between 1 and 4)
      order by 1, 2, 3, 4, 5
   loop
     perform pg_advisory_xact_lock(hashtext(
@@ -62,7 +62,6 @@ begin
            extract(day from u.d)::integer as dd
       from unnest(p_hourly, p_w, p_kind, p_night, p_day) as u(hourly, w, k, n, d)
      where u.w is not null and u.k is not null and u.d is not null and u.hourly is not null
-       and (u.hourly or u.k between 1 and 4)
      order by 2, 3, 4, 6, 7, 5
   loop
     v_col := 'd' || c.dd;
@@ -70,7 +69,7 @@ begin
     if not c.hourly then
       select count(*), coalesce(sum(s.time), 0) into v_n, v_h
         from accounts_dep.smena s
-       where s.w_id = c.w and s.smena = c.k and s.data = c.d
+       where s.w_id = c.w and s.smena = c.k and s.data = c.d and c.k between 1 and 4
          and exists (select 1 from accounts_dep.person p where p.id = c.w);
       if v_n > 0 then
         execute format('update accounts_dep.h_tabel set %I = $1 where w_id = $2 and smena = $3 and month = $4 '
@@ -86,7 +85,8 @@ begin
         delete from accounts_dep.h_tabel h
          where h.w_id = c.w and h.smena = c.k and h.month = c.m and h.year = c.y
            and not exists (select 1 from accounts_dep.smena s
-                            where s.w_id = c.w and s.smena = c.k and s.data >= v_first
+                            where s.w_id = c.w and s.smena = c.k and c.k between 1 and 4
+                              and s.data >= v_first
                               and s.data < (v_first + interval '1 month')::date
                               and exists (select 1 from accounts_dep.person p where p.id = c.w));
       end if;
