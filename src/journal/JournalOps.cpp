@@ -61,17 +61,10 @@ StoreResult StoreEntry(Connection &conn, const Entry &e, bool add)
         return id.isNull() ? StoreResult::Duplicate : StoreResult::Stored;
     }
     p.append({QStringLiteral("id"), e.id});
-    try {
-        const QVariant stored = conn.scalar(QStringLiteral("select accounts_dep.entry_update(:id::integer, ")
-                                                + values + QStringLiteral(")::integer"),
-                                            p);
-        return stored.toString().trimmed() == QLatin1String("1") ? StoreResult::Stored : StoreResult::Duplicate;
-    } catch (const DbError &err) {
-        if (err.sqlState() == QLatin1String("P0002"))
-            throw DbError(QStringLiteral("Позиция не найдена: она удалена с другого рабочего места."),
-                          err.sqlState());
-        throw;
-    }
+    const QVariant stored = conn.scalar(QStringLiteral("select accounts_dep.entry_update(:id::integer, ")
+                                            + values + QStringLiteral(")::integer"),
+                                        p);
+    return stored.toString().trimmed() == QLatin1String("1") ? StoreResult::Stored : StoreResult::Duplicate;
 }
 
 bool RemoveEntry(Connection &conn, int id)

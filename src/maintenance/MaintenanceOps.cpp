@@ -20,28 +20,19 @@ int StoreEntry(Connection &conn, const Entry &e, bool add)
         throw DbError(QStringLiteral("Неверная дата позиции."));
     // One call: the entry and, by the upkeep triggers, its days in the
     // timesheet, in one transaction.
-    QVariant id;
-    try {
-        id = conn.scalar(
-            QStringLiteral("select accounts_dep.maintenance_store(:id::integer, :w::integer, :g::integer, :o::integer, "
-                           ":d::date, :s::integer, :h::integer, :p::numeric, :f::integer, :n::integer)"),
-            {{QStringLiteral("id"), add ? 0 : e.id},
-             {QStringLiteral("w"), e.worker},
-             {QStringLiteral("g"), e.nomenclature},
-             {QStringLiteral("o"), e.kind},
-             {QStringLiteral("d"), e.date},
-             {QStringLiteral("s"), e.shift},
-             {QStringLiteral("h"), e.hours},
-             {QStringLiteral("p"), SqlText::Decimal(e.price)},
-             {QStringLiteral("f"), e.holiday ? 1 : 0},
-             {QStringLiteral("n"), e.night ? 1 : 0}});
-    } catch (const DbError &err) {
-        // The changed entry was deleted meanwhile: the message as it stands,
-        // without the driver's decoration.
-        if (err.sqlState() == QLatin1String("P0002"))
-            throw DbError(QStringLiteral("Позиция не найдена: она удалена с другого рабочего места."), err.sqlState());
-        throw;
-    }
+    const QVariant id = conn.scalar(
+        QStringLiteral("select accounts_dep.maintenance_store(:id::integer, :w::integer, :g::integer, :o::integer, "
+                       ":d::date, :s::integer, :h::integer, :p::numeric, :f::integer, :n::integer)"),
+        {{QStringLiteral("id"), add ? 0 : e.id},
+         {QStringLiteral("w"), e.worker},
+         {QStringLiteral("g"), e.nomenclature},
+         {QStringLiteral("o"), e.kind},
+         {QStringLiteral("d"), e.date},
+         {QStringLiteral("s"), e.shift},
+         {QStringLiteral("h"), e.hours},
+         {QStringLiteral("p"), SqlText::Decimal(e.price)},
+         {QStringLiteral("f"), e.holiday ? 1 : 0},
+         {QStringLiteral("n"), e.night ? 1 : 0}});
     return id.toString().trimmed().toInt();
 }
 
